@@ -1,0 +1,69 @@
+#include "driver.h"
+
+#include "cli/parse_command_line.h"
+#include "os/os.h"
+#include "reverse.h"
+#include "text_file.h"
+
+namespace flip {
+namespace {
+
+std::string reverse(std::string_view text, const Cli& cli) {
+  return cli.file && cli.line_by_line ? reverse_lines(text) : reverse_text(text);
+}
+
+RunOutcome deliver(std::string result, const Cli& cli) {
+  if (!cli.output) return Print{std::move(result)};
+  if (auto failure = write_text_file(*cli.output, result)) return Failed{std::move(*failure)};
+  return Written{};
+}
+
+// A standard stream failed while the result or the first error line was printed: the
+// process stops with a short report instead of the usual exit stage.
+[[noreturn]] void fatal_print_failure(std::string_view stream, const IoFailure& failure) {
+  const std::string message = message_form(failure);
+  const std::string_view pieces[] = {"failed printing to ", stream, ": ", message, "\n"};
+  (void)os::write_std(os::StdStream::Error, pieces);
+  os::exit_process(kExitFatal);
+}
+
+void print_error_line(const std::string& form) {
+  const std::string_view pieces[] = {"Error: ", form, "\n"};
+  if (auto failure = os::write_std(os::StdStream::Error, pieces)) {
+    fatal_print_failure("stderr", *failure);
+  }
+}
+
+}  // namespace
+
+RunOutcome run(const Cli& cli) {
+  if (!cli.file) return deliver(reverse(cli.input, cli), cli);
+  auto text = read_text_file(OsString(cli.input));
+  if (!text) return Failed{std::move(text.error())};
+  std::string result = reverse(text->view(), cli);
+  *text = ByteBuffer();  // the input is released once the reversal is built
+  return deliver(std::move(result), cli);
+}
+
+int process_main(std::span<const OsString> args) {
+  const Cli cli = parse_command_line(args);
+  RunOutcome outcome = run(cli);
+  if (auto* print = std::get_if<Print>(&outcome)) {
+    const std::string_view pieces[] = {print->text, "\n"};
+    if (auto failure = os::write_std(os::StdStream::Output, pieces)) {
+      fatal_print_failure("stdout", *failure);
+    }
+    return kExitSuccess;
+  }
+  if (auto* failed = std::get_if<Failed>(&outcome)) {
+    print_error_line(message_form(failed->failure));
+    // The exit stage's line: a failure to write it changes nothing.
+    const std::string form = structured_form(failed->failure);
+    const std::string_view pieces[] = {"Error: ", form, "\n"};
+    (void)os::write_std(os::StdStream::Error, pieces);
+    return kExitIoFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace flip

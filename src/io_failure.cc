@@ -1,0 +1,125 @@
+#include "io_failure.h"
+
+#include <cstdio>
+
+#include "os/os.h"
+#include "unicode_properties.h"
+#include "utf8.h"
+
+namespace flip {
+namespace {
+
+class TextError final : public InnerError {
+ public:
+  explicit TextError(std::string text) : text_(std::move(text)) {}
+  std::string message_form() const override { return text_; }
+  std::string structured_form() const override { return quote_text(text_); }
+
+ private:
+  std::string text_;
+};
+
+void append_brace_escape(std::string& out, char32_t c) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "\\u{%x}", static_cast<unsigned>(c));
+  out += digits;
+}
+
+void append_quoted_char(std::string& out, char32_t c) {
+  switch (c) {
+    case U'\0': out += "\\0"; return;
+    case U'\t': out += "\\t"; return;
+    case U'\n': out += "\\n"; return;
+    case U'\r': out += "\\r"; return;
+    case U'"': out += "\\\""; return;
+    case U'\\': out += "\\\\"; return;
+    case U'\'': out += '\''; return;
+    default: break;
+  }
+  if (is_grapheme_extend(c) || !is_printable(c)) {
+    append_brace_escape(out, c);
+  } else {
+    append_utf8(out, c);
+  }
+}
+
+// Decodes one scalar value of valid UTF-8 at `i` and advances `i`.
+char32_t next_scalar(std::string_view s, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(s[i++]);
+  if (lead < 0x80) return lead;
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  char32_t c = lead & (0x3F >> extra);
+  for (int k = 0; k < extra && i < s.size(); ++k) c = (c << 6) | (s[i++] & 0x3F);
+  return c;
+}
+
+std::string os_message_form(std::int32_t code) {
+  return os::system_error_text(code) + " (os error " + std::to_string(code) + ")";
+}
+
+std::string os_structured_form(std::int32_t code) {
+  return "Os { code: " + std::to_string(code) +
+         ", kind: " + std::string(kind_name(os::kind_from_os_code(code))) +
+         ", message: " + quote_text(os::system_error_text(code)) + " }";
+}
+
+}  // namespace
+
+IoFailure IoFailure::from_os_code(std::int32_t code) { return IoFailure(OsCode{code}); }
+IoFailure IoFailure::from_kind(IoFailureKind kind) { return IoFailure(KindOnly{kind}); }
+IoFailure IoFailure::from_fixed(const FixedMessage& record) { return IoFailure(Fixed{&record}); }
+IoFailure IoFailure::wrapped(IoFailureKind kind, std::unique_ptr<InnerError> inner) {
+  return IoFailure(Wrapped{kind, std::move(inner)});
+}
+IoFailure IoFailure::text_error(IoFailureKind kind, std::string text) {
+  return wrapped(kind, std::make_unique<TextError>(std::move(text)));
+}
+
+IoFailureKind failure_kind(const IoFailure& failure) {
+  struct Visitor {
+    IoFailureKind operator()(const IoFailure::OsCode& r) { return os::kind_from_os_code(r.code); }
+    IoFailureKind operator()(const IoFailure::KindOnly& r) { return r.kind; }
+    IoFailureKind operator()(const IoFailure::Fixed& r) { return r.record->kind; }
+    IoFailureKind operator()(const IoFailure::Wrapped& r) { return r.kind; }
+  };
+  return std::visit(Visitor{}, failure.representation());
+}
+
+std::string message_form(const IoFailure& failure) {
+  struct Visitor {
+    std::string operator()(const IoFailure::OsCode& r) { return os_message_form(r.code); }
+    std::string operator()(const IoFailure::KindOnly& r) {
+      return std::string(kind_description(r.kind));
+    }
+    std::string operator()(const IoFailure::Fixed& r) { return std::string(r.record->message); }
+    std::string operator()(const IoFailure::Wrapped& r) { return r.inner->message_form(); }
+  };
+  return std::visit(Visitor{}, failure.representation());
+}
+
+std::string structured_form(const IoFailure& failure) {
+  struct Visitor {
+    std::string operator()(const IoFailure::OsCode& r) { return os_structured_form(r.code); }
+    std::string operator()(const IoFailure::KindOnly& r) {
+      return "Kind(" + std::string(kind_name(r.kind)) + ")";
+    }
+    std::string operator()(const IoFailure::Fixed& r) {
+      return "Error { kind: " + std::string(kind_name(r.record->kind)) +
+             ", message: " + quote_text(r.record->message) + " }";
+    }
+    std::string operator()(const IoFailure::Wrapped& r) {
+      return "Custom { kind: " + std::string(kind_name(r.kind)) +
+             ", error: " + r.inner->structured_form() + " }";
+    }
+  };
+  return std::visit(Visitor{}, failure.representation());
+}
+
+std::string quote_text(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) append_quoted_char(out, next_scalar(text, i));
+  out += '"';
+  return out;
+}
+
+}  // namespace flip

@@ -1,0 +1,93 @@
+#pragma once
+
+// The platform layer: everything the program asks of the operating system goes through here.
+// One implementation per platform (posix.cc, win32.cc); CMake picks one. Nothing above this
+// layer includes a system header.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "io_failure.h"
+#include "os_string.h"
+
+namespace flip::os {
+
+enum class StdStream { Output, Error };
+
+// Sets the process up before anything else runs (on POSIX: a vanished pipe reader shows as
+// EPIPE instead of a signal).
+void init_process();
+
+// Writes all the pieces, in order, to the standard stream, in as few system calls as the
+// system allows. A stream that the process does not have swallows the bytes and succeeds.
+[[nodiscard]] std::optional<IoFailure> write_std(StdStream stream,
+                                                 std::span<const std::string_view> pieces);
+
+// Ends the process with `status`. Nothing is buffered above this layer, so nothing is lost.
+[[noreturn]] void exit_process(int status);
+
+// Ends the process at once, as after a failed allocation; no exit handlers run.
+[[noreturn]] void abort_process();
+
+// The value of an environment variable as raw bytes, or nothing when it is not set.
+std::optional<std::string> environment_variable(const char* name);
+
+// True when the stream is an interactive terminal.
+bool is_terminal(StdStream stream);
+
+// Switches the terminal behind the standard streams into escape-sequence processing.
+[[nodiscard]] std::optional<IoFailure> enable_escape_processing();
+
+// An open file; closed when it goes out of scope.
+class File {
+ public:
+  using Native = std::intptr_t;
+
+  explicit File(Native native) : native_(native) {}
+  File(File&& other) noexcept : native_(other.native_) { other.native_ = kNone; }
+  File& operator=(File&&) = delete;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  Native native() const { return native_; }
+
+ private:
+  static constexpr Native kNone = -1;
+  Native native_;
+};
+
+// Opens an existing file for reading only.
+[[nodiscard]] std::expected<File, IoFailure> open_for_reading(const OsString& path);
+
+// Opens a file for writing: creates it when missing, otherwise cuts it to length zero.
+[[nodiscard]] std::expected<File, IoFailure> open_for_writing(const OsString& path);
+
+// The file's size as the file system reports it, or nothing when it cannot tell.
+std::optional<std::uint64_t> file_size(const File& file);
+
+// Reads at most `buffer.size()` bytes; 0 means the end of the file.
+[[nodiscard]] std::expected<std::size_t, IoFailure> read(const File& file, std::span<char> buffer);
+
+// Writes at most `bytes.size()` bytes and says how many were accepted.
+[[nodiscard]] std::expected<std::size_t, IoFailure> write(const File& file,
+                                                          std::span<const char> bytes);
+
+// The system's own text for an error code, trimmed of trailing white space; never fails.
+std::string system_error_text(std::int32_t code);
+
+// Sorts an operating-system error code into a kind.
+IoFailureKind kind_from_os_code(std::int32_t code);
+
+// The argument or path as UTF-8 for messages: each invalid part shows as U+FFFD.
+std::string to_display(const OsString& s);
+
+// The argument or path as text when it is valid Unicode.
+std::optional<std::string_view> as_unicode(const OsString& s);
+
+}  // namespace flip::os

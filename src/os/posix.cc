@@ -1,0 +1,147 @@
+// The platform layer on POSIX systems.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "os/errno_kinds.h"
+#include "os/os.h"
+#include "utf8.h"
+
+namespace flip::os {
+namespace {
+
+constexpr FixedMessage kNulInPath{IoFailureKind::InvalidInput,
+                                  "file name contained an unexpected NUL byte"};
+
+int descriptor(StdStream stream) { return stream == StdStream::Output ? 1 : 2; }
+
+IoFailure last_error() { return IoFailure::from_os_code(errno); }
+
+// Hands the pieces to writev until all bytes are written. A piece list longer than IOV_MAX
+// never occurs: callers pass a handful.
+std::optional<IoFailure> write_pieces(int fd, std::span<const std::string_view> pieces) {
+  constexpr std::size_t kMaxPieces = 16;
+  iovec iov[kMaxPieces];
+  std::size_t count = 0;
+  for (const std::string_view piece : pieces) {
+    if (piece.empty()) continue;
+    if (count == kMaxPieces) std::abort();
+    iov[count++] = {const_cast<char*>(piece.data()), piece.size()};
+  }
+  std::size_t first = 0;
+  while (first < count) {
+    const ssize_t n = ::writev(fd, iov + first, static_cast<int>(count - first));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return IoFailure::from_fixed(kWriteZero);
+    auto left = static_cast<std::size_t>(n);
+    while (first < count && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+    if (first < count) {
+      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
+      iov[first].iov_len -= left;
+    }
+  }
+  return std::nullopt;
+}
+
+std::expected<File, IoFailure> open_path(const OsString& path, int flags) {
+  if (path.bytes().find('\0') != std::string::npos) {
+    return std::unexpected(IoFailure::from_fixed(kNulInPath));
+  }
+  for (;;) {
+    const int fd = ::open(path.bytes().c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0) return File(fd);
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
+}
+
+}  // namespace
+
+void init_process() { ::signal(SIGPIPE, SIG_IGN); }
+
+std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string_view> pieces) {
+  auto failure = write_pieces(descriptor(stream), pieces);
+  // A closed descriptor is a stream the process does not have: its output is swallowed.
+  if (failure && std::holds_alternative<IoFailure::OsCode>(failure->representation()) &&
+      std::get<IoFailure::OsCode>(failure->representation()).code == EBADF) {
+    return std::nullopt;
+  }
+  return failure;
+}
+
+void exit_process(int status) { ::_exit(status); }
+
+void abort_process() { std::abort(); }
+
+std::optional<std::string> environment_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+bool is_terminal(StdStream stream) { return ::isatty(descriptor(stream)) == 1; }
+
+std::optional<IoFailure> enable_escape_processing() { return std::nullopt; }
+
+File::~File() {
+  if (native_ != kNone) ::close(static_cast<int>(native_));
+}
+
+std::expected<File, IoFailure> open_for_reading(const OsString& path) {
+  return open_path(path, O_RDONLY);
+}
+
+std::expected<File, IoFailure> open_for_writing(const OsString& path) {
+  return open_path(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+std::optional<std::uint64_t> file_size(const File& file) {
+  struct stat st;
+  if (::fstat(static_cast<int>(file.native()), &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::expected<std::size_t, IoFailure> read(const File& file, std::span<char> buffer) {
+  // Linux reads at most about 2 GiB per call.
+  const std::size_t n = std::min<std::size_t>(buffer.size(), 0x7ffff000);
+  const ssize_t got = ::read(static_cast<int>(file.native()), buffer.data(), n);
+  if (got < 0) return std::unexpected(last_error());
+  return static_cast<std::size_t>(got);
+}
+
+std::expected<std::size_t, IoFailure> write(const File& file, std::span<const char> bytes) {
+  const std::size_t n = std::min<std::size_t>(bytes.size(), 0x7ffff000);
+  const ssize_t put = ::write(static_cast<int>(file.native()), bytes.data(), n);
+  if (put < 0) return std::unexpected(last_error());
+  return static_cast<std::size_t>(put);
+}
+
+std::string system_error_text(std::int32_t code) {
+  char buffer[256];
+  // The GNU form returns a pointer that may or may not be into the buffer.
+  const char* text = ::strerror_r(code, buffer, sizeof buffer);
+  return trim_trailing_white_space(text);
+}
+
+IoFailureKind kind_from_os_code(std::int32_t code) { return kind_from_errno(code); }
+
+std::string to_display(const OsString& s) { return utf8_lossy(s.bytes()); }
+
+std::optional<std::string_view> as_unicode(const OsString& s) {
+  if (!is_valid_utf8(s.bytes())) return std::nullopt;
+  return std::string_view(s.bytes());
+}
+
+}  // namespace flip::os

@@ -1,0 +1,25 @@
+#pragma once
+
+// The two ways a text is reversed. Both take valid UTF-8 and keep every scalar value intact:
+//
+//   reverse_text("ab\ncd")     "dc\nba"
+//   reverse_lines("ab\r\ncd")  "ba\ndc"   (each line on its own; terminators become one LF)
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace flip {
+
+// The scalar values of `text` in reverse order; exactly as many bytes as the input.
+std::string reverse_text(std::string_view text);
+
+// The lines of `text` in order, each reversed, joined by single line feeds, with no terminator
+// after the last line.
+std::string reverse_lines(std::string_view text);
+
+// The lines of `text` without their terminators (LF, or CR LF). A final terminator ends the last
+// line; it does not start an empty one.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+}  // namespace flip

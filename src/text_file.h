@@ -1,0 +1,19 @@
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "byte_buffer.h"
+#include "io_failure.h"
+#include "os_string.h"
+
+namespace flip {
+
+// The whole contents of the file at `path`, which must be valid UTF-8.
+[[nodiscard]] std::expected<ByteBuffer, IoFailure> read_text_file(const OsString& path);
+
+// Stores exactly `text` in the file at `path`, creating it or cutting it to length zero first.
+[[nodiscard]] std::optional<IoFailure> write_text_file(const OsString& path, std::string_view text);
+
+}  // namespace flip

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace flip {
+
+// True when `bytes` is well-formed UTF-8: no overlong forms, no surrogates, nothing above
+// U+10FFFF, no truncated sequence at the end.
+bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` with each maximal invalid subpart replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// The number of scalar values in valid UTF-8 text.
+std::size_t count_scalars(std::string_view text);
+
+// Appends the UTF-8 encoding of the scalar value `c`.
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace flip
+
+namespace flip {
+
+// `text` without its trailing Unicode White_Space characters; leading and inner ones stay.
+std::string trim_trailing_white_space(std::string_view text);
+
+}  // namespace flip

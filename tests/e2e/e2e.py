@@ -1,0 +1,214 @@
+"""The end-to-end case record and the runner that executes the built binary for one case.
+
+A case names the argument vector (elements may be bytes, so they can hold invalid UTF-8),
+argv[0], the environment, the files to create, which standard streams are terminals or are
+redirected in some special way, and what must come out: stdout, stderr, the exit status and
+the files after the run. Expected values may be callables of the run context, for texts that
+come from the operating system.
+"""
+
+import dataclasses
+import os
+import pty
+import resource
+import subprocess
+import tempfile
+import threading
+import tty
+from typing import Callable, Optional, Union
+
+Bytes = Union[bytes, str]
+Expect = Union[bytes, str, Callable[["Context"], Union[bytes, str]]]
+
+# Variables that steer colour; the runner clears them unless a case sets them.
+COLOR_VARIABLES = ("NO_COLOR", "CLICOLOR_FORCE", "CLICOLOR", "TERM", "CI")
+
+# Ways a standard stream can be connected besides a pipe the runner reads.
+PIPE, TERMINAL, CLOSED, DEV_FULL, BROKEN_PIPE, DEV_NULL = (
+    "pipe", "terminal", "closed", "dev_full", "broken_pipe", "dev_null")
+
+
+@dataclasses.dataclass
+class Case:
+    name: str
+    args: list
+    stdout: Expect = b""
+    stderr: Expect = b""
+    status: int = 0
+    argv0: Optional[Bytes] = None          # default: the binary's path
+    env: dict = dataclasses.field(default_factory=dict)
+    files: dict = dataclasses.field(default_factory=dict)        # name -> bytes, in the work dir
+    files_after: dict = dataclasses.field(default_factory=dict)  # name -> bytes, or None: absent
+    stdout_mode: str = PIPE
+    stderr_mode: str = PIPE
+    stdin: Optional[bytes] = None
+    setup: Optional[Callable[["Context"], None]] = None
+    address_space_limit: Optional[int] = None
+    platforms: tuple = ("posix", "win32")
+    timeout: float = 20.0
+
+
+@dataclasses.dataclass
+class Context:
+    dir: str
+    platform: str
+    system_text: Callable[[int], str]
+
+    def path(self, name: str) -> str:
+        return os.path.join(self.dir, name)
+
+
+def to_bytes(value: Bytes) -> bytes:
+    return value if isinstance(value, bytes) else value.encode("utf-8", "surrogateescape")
+
+
+def resolve(expect: Expect, ctx: Context) -> bytes:
+    return to_bytes(expect(ctx) if callable(expect) else expect)
+
+
+def quote(text: str) -> str:
+    """The quoted form of a plain ASCII system text, as the structured form writes it."""
+    escapes = {"\\": "\\\\", '"': '\\"', "\n": "\\n", "\r": "\\r", "\t": "\\t", "\0": "\\0"}
+    return '"' + "".join(escapes.get(c, c) for c in text) + '"'
+
+
+def os_failure(code: int, kind: str) -> Callable[[Context], str]:
+    """The two "Error: " lines of an operating-system failure."""
+    def lines(ctx: Context) -> str:
+        text = ctx.system_text(code)
+        return (f"Error: {text} (os error {code})\n"
+                f"Error: Os {{ code: {code}, kind: {kind}, message: {quote(text)} }}\n")
+    return lines
+
+
+def fixed_failure(kind: str, message: str) -> str:
+    return f"Error: {message}\nError: Error {{ kind: {kind}, message: {quote(message)} }}\n"
+
+
+class _Reader(threading.Thread):
+    """Drains one file descriptor (a pipe, or a terminal's master side) into memory."""
+
+    def __init__(self, fd: int):
+        super().__init__(daemon=True)
+        self.fd, self.data = fd, b""
+        self.start()
+
+    def run(self):
+        while True:
+            try:
+                chunk = os.read(self.fd, 65536)
+            except OSError:  # EIO: the terminal's last slave closed
+                break
+            if not chunk:
+                break
+            self.data += chunk
+        os.close(self.fd)
+
+
+def _open_stream(mode: str, keep: list, readers: dict, key: str):
+    if mode in (PIPE, BROKEN_PIPE):
+        read_end, write_end = os.pipe()
+        if mode == BROKEN_PIPE:
+            os.close(read_end)
+        else:
+            readers[key] = read_end
+        keep.append(write_end)
+        return write_end
+    if mode == TERMINAL:
+        master, slave = pty.openpty()
+        tty.setraw(slave)  # bytes as written: no LF to CR LF translation
+        readers[key] = master
+        keep.append(slave)
+        return slave
+    if mode == DEV_FULL:
+        fd = os.open("/dev/full", os.O_WRONLY)
+        keep.append(fd)
+        return fd
+    if mode == DEV_NULL:
+        fd = os.open(os.devnull, os.O_WRONLY)
+        keep.append(fd)
+        return fd
+    if mode == CLOSED:
+        return None
+    raise ValueError(mode)
+
+
+def _environment(case: Case) -> dict:
+    env = {k: v for k, v in os.environb.items() if k.decode() not in COLOR_VARIABLES}
+    for key, value in case.env.items():
+        env[to_bytes(key)] = to_bytes(value)
+    return env
+
+
+def run_case(case: Case, binary: str, launcher: list, platform: str,
+             system_text: Callable[[int], str]) -> list:
+    """Runs the case and returns the list of mismatches (empty when it passed)."""
+    with tempfile.TemporaryDirectory(prefix="flip-e2e-") as work:
+        ctx = Context(work, platform, system_text)
+        for name, content in case.files.items():
+            with open(ctx.path(name), "wb") as f:
+                f.write(to_bytes(content))
+        if case.setup:
+            case.setup(ctx)
+        keep, readers = [], {}
+        out_fd = _open_stream(case.stdout_mode, keep, readers, "stdout")
+        err_fd = _open_stream(case.stderr_mode, keep, readers, "stderr")
+        argv0 = to_bytes(case.argv0) if case.argv0 is not None else to_bytes(binary)
+        argv = [to_bytes(a) for a in launcher] + [argv0] + [to_bytes(a) for a in case.args]
+        executable = launcher[0] if launcher else binary
+
+        def child_setup():
+            # Streams the case wants closed are closed in the child only.
+            for fd, wanted in ((1, out_fd), (2, err_fd)):
+                if wanted is None:
+                    os.close(fd)
+            if case.address_space_limit:
+                limit = case.address_space_limit
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        proc = subprocess.Popen(
+            argv, executable=executable, cwd=work, env=_environment(case),
+            stdin=subprocess.PIPE if case.stdin is not None else subprocess.DEVNULL,
+            stdout=out_fd if out_fd is not None else subprocess.DEVNULL,
+            stderr=err_fd if err_fd is not None else subprocess.DEVNULL,
+            preexec_fn=child_setup)
+        for fd in keep:
+            os.close(fd)
+        drains = {key: _Reader(fd) for key, fd in readers.items()}
+        if case.stdin is not None:
+            proc.stdin.write(case.stdin)
+            proc.stdin.close()
+        try:
+            status = proc.wait(timeout=case.timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            return [f"timed out after {case.timeout} s"]
+        for drain in drains.values():
+            drain.join(timeout=10)
+
+        problems = []
+        if status != case.status:
+            problems.append(f"status: expected {case.status}, got {status}")
+        for key, expect in (("stdout", case.stdout), ("stderr", case.stderr)):
+            if key not in drains:
+                continue
+            want, got = resolve(expect, ctx), drains[key].data
+            if want != got:
+                problems.append(f"{key}:\n  expected {want!r}\n  got      {got!r}")
+        for name, expect in case.files_after.items():
+            path = ctx.path(name)
+            if expect is None:
+                if os.path.lexists(path):
+                    problems.append(f"file {name}: expected absent, but it exists")
+                continue
+            want = resolve(expect, ctx)
+            try:
+                with open(path, "rb") as f:
+                    got = f.read()
+            except OSError as e:
+                problems.append(f"file {name}: expected {want!r}, but {e}")
+                continue
+            if got != want:
+                problems.append(f"file {name}:\n  expected {want!r}\n  got      {got!r}")
+        return problems
