@@ -5,6 +5,9 @@
   run.py --binary PATH --case NAME       one case
   run.py --binary PATH                   every case
   --launcher 'PROGRAM ARGS'              a prefix to start the binary with (an emulator)
+  --sanitized                            the binary carries a sanitizer runtime: leave out the
+                                         cases it cannot run (an address-space limit, which the
+                                         runtime's shadow memory exceeds by far)
 """
 
 import argparse
@@ -38,9 +41,12 @@ def main() -> int:
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--launcher", default="")
     parser.add_argument("--platform", default="posix", choices=("posix", "win32"))
+    parser.add_argument("--sanitized", action="store_true")
     args = parser.parse_args()
 
     table = [c for c in all_cases() if args.platform in c.platforms]
+    if args.sanitized:
+        table = [c for c in table if not c.address_space_limit]
     if args.list:
         print("\n".join(c.name for c in table))
         return 0
