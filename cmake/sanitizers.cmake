@@ -10,3 +10,12 @@ if(FLIP_SANITIZE)
   add_compile_options(-fsanitize=${FLIP_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${FLIP_SANITIZE})
 endif()
+
+# The executable replaces the global operator new and delete (src/allocation_failure.cc, linked
+# into the executable only, never into the tests). Under the sanitizers the replacement stays
+# in: it allocates with malloc and frees with free, which AddressSanitizer intercepts, so every
+# heap error is still found and the executable under test is the one that ships. What is lost is
+# only the check that new and delete are paired, which the unit tests (built without the
+# replacement) keep. The test preset lets a failed malloc return null instead of stopping
+# (allocator_may_return_null), so the program's own out-of-memory paths run as in a release
+# build.
