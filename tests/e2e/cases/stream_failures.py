@@ -1,0 +1,51 @@
+"""Standard streams that fail or are missing, and memory that runs out while reading.
+
+A failed print of the result or of the first error line stops the process with status 101 and
+one message line; a stream the process does not have swallows what is written to it.
+"""
+
+import errno
+
+from e2e import BROKEN_PIPE, CLOSED, DEV_FULL, Case, os_failure
+
+
+def _failed_printing(stream: str, code: int):
+    return lambda ctx: f"failed printing to {stream}: {ctx.system_text(code)} (os error {code})\n"
+
+
+def _sparse_input(ctx):
+    with open(ctx.path("huge.txt"), "wb") as f:
+        f.truncate(4 << 30)
+
+
+POSIX = ("posix",)
+
+CASES = [
+    Case("stdout_reader_gone", ["hello"], stdout_mode=BROKEN_PIPE,
+         stderr="failed printing to stdout: Broken pipe (os error 32)\n", status=101,
+         platforms=POSIX),
+    Case("stdout_full", ["hello"], stdout_mode=DEV_FULL,
+         stderr=_failed_printing("stdout", errno.ENOSPC), status=101, platforms=POSIX),
+    Case("stdout_full_empty_result", [""], stdout_mode=DEV_FULL,
+         stderr=_failed_printing("stdout", errno.ENOSPC), status=101, platforms=POSIX),
+    Case("stdout_closed_swallows_the_result", ["hello"], stdout_mode=CLOSED, platforms=POSIX),
+    Case("stdout_closed_file_result", ["-f", "in.txt"], files={"in.txt": "abc"},
+         stdout_mode=CLOSED, platforms=POSIX),
+    Case("stdout_closed_output_file_still_written", ["abc", "-o", "out.txt"], stdout_mode=CLOSED,
+         files_after={"out.txt": "cba"}, platforms=POSIX),
+    # The first error line fails: a fatal stop; its report is lost on the same full stream.
+    Case("stderr_full_during_error_report", ["-f", "missing.txt"], stderr_mode=DEV_FULL,
+         status=101, platforms=POSIX),
+    Case("stderr_closed_error_report_swallowed", ["-f", "missing.txt"], stderr_mode=CLOSED,
+         status=1, platforms=POSIX),
+    Case("stderr_closed_result_printed", ["hello"], stderr_mode=CLOSED, stdout="olleh\n",
+         platforms=POSIX),
+    Case("both_streams_closed_error_status_kept", ["-f", "missing.txt"], stdout_mode=CLOSED,
+         stderr_mode=CLOSED, status=1, platforms=POSIX),
+    Case("input_larger_than_memory", ["-f", "huge.txt", "-o", "out.txt"], setup=_sparse_input,
+         address_space_limit=256 << 20,
+         stderr="Error: out of memory\nError: Kind(OutOfMemory)\n", status=1,
+         files_after={"out.txt": None}, platforms=POSIX),
+    Case("stdout_closed_input_missing", ["-f", "missing.txt"], stdout_mode=CLOSED,
+         stderr=os_failure(errno.ENOENT, "NotFound"), status=1, platforms=POSIX),
+]
