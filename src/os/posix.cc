@@ -98,8 +98,19 @@ File::~File() {
   if (native_ != kNone) ::close(static_cast<int>(native_));
 }
 
+// Opening a FIFO for reading waits until some process opens it for writing, possibly forever.
+// The input is opened without waiting instead: a FIFO that nobody writes to reads as an empty
+// input, just like a pipe whose writer has gone. Reads then wait for data as usual, so a pipe
+// or FIFO with a live writer is read to its end.
 std::expected<File, IoFailure> open_for_reading(const OsString& path) {
-  return open_path(path, O_RDONLY);
+  auto file = open_path(path, O_RDONLY | O_NONBLOCK);
+  if (!file) return file;
+  const int fd = static_cast<int>(file->native());
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return std::unexpected(last_error());
+  }
+  return file;
 }
 
 std::expected<File, IoFailure> open_for_writing(const OsString& path) {
