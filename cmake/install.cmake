@@ -1,0 +1,44 @@
+# What `cmake --install` puts where, and the Debian package built from the same rules.
+include(GNUInstallDirs)
+
+install(TARGETS flip-text RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(NOT WIN32)
+  # The page carries the project version, so it is configured rather than copied.
+  set(FLIP_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/flip-text.1)
+  configure_file(${PROJECT_SOURCE_DIR}/man/flip-text.1.in ${FLIP_MANUAL_PAGE} @ONLY)
+  install(FILES ${FLIP_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/flip-text.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME flip-text)
+endif()
+
+set(FLIP_PACKAGE_MAINTAINER "flip-text developers <flip-text@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_PACKAGE_NAME flip-text)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${FLIP_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reverse text or UTF-8 files, character by character")
+set(CPACK_PACKAGE_DESCRIPTION
+    "flip-text reverses its argument one Unicode scalar value at a time and prints the
+result. With --file it reverses the contents of a UTF-8 file instead, as a whole or,
+with --line-by-line, each line on its own; with --output it writes the result into a
+file. Help and error screens are coloured on terminals, as NO_COLOR, CLICOLOR_FORCE
+and CLICOLOR ask.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # A statically linked binary needs nothing; any other build takes its library
+  # dependencies from what the binary actually links.
+  if(NOT FLIP_STATIC)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
+endif()
+
+include(CPack)

@@ -1,0 +1,64 @@
+# Bash completion for flip-text: the options, and file names where a path is expected
+# (the value of -o/--output, and INPUT once -f/--file is given).
+
+_flip_text() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local file=0 input=0 separator=0 awaiting=0
+  local -A used=()
+
+  # Replay the words before the cursor to learn which options are given and whether the
+  # word under the cursor is an option's value, INPUT, or a further option.
+  local i word rest c
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    if ((awaiting)); then
+      # Bash splits "--output=x" and "-o=x" into the option, "=" and "x": an "=" right after
+      # the option still leaves the value to come.
+      if [[ $word == "=" ]] && ((awaiting == 1)); then awaiting=2; else awaiting=0; fi
+      continue
+    fi
+    if ((separator)) || [[ $word != -?* ]]; then
+      input=1
+      continue
+    fi
+    case $word in
+      --) separator=1 ;;
+      --output) used[o]=1 awaiting=1 ;;
+      --output=*) used[o]=1 ;;
+      --file) used[f]=1 file=1 ;;
+      --line-by-line) used[l]=1 ;;
+      --*) ;;
+      *)
+        # A cluster of short flags; an "o" takes the rest of the word, or the next word.
+        rest=${word#-}
+        while [[ -n $rest ]]; do
+          c=${rest:0:1} rest=${rest:1}
+          used[$c]=1
+          if [[ $c == o ]]; then
+            [[ -z $rest ]] && awaiting=1
+            break
+          fi
+          [[ $c == f ]] && file=1
+        done
+        ;;
+    esac
+  done
+
+  if ((awaiting)); then
+    [[ $cur == "=" ]] && cur=
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  elif ((!separator)) && [[ $cur == -* ]]; then
+    local options=() pair
+    for pair in f:--file o:--output l:--line-by-line h:--help V:--version; do
+      [[ -n ${used[${pair%%:*}]-} ]] || options+=("-${pair%%:*}" "${pair#*:}")
+    done
+    mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$cur")
+  elif ((file && !input)); then
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  else
+    # A literal text: nothing to offer.
+    COMPREPLY=()
+  fi
+}
+
+complete -o filenames -F _flip_text flip-text
