@@ -8,7 +8,7 @@
 namespace flip {
 
 // Parses the whole argument vector (its first element names the program). Returns the record,
-// or prints help, the version or an error and ends the process (status 0 or 2).
+// or shows help, the version or an error and ends the process (status 0 or 2).
 Cli parse_command_line(std::span<const OsString> args);
 
 }  // namespace flip

@@ -30,16 +30,18 @@ enum class RequestForm { Short, Long };
 
 struct ParseError {
   ParseErrorKind kind = ParseErrorKind::UnexpectedArgument;
-  std::string arg_text;    // as typed (U+FFFD for invalid parts), or a display text
-  std::string value_text;  // the attached value (UnexpectedValue); empty for MissingValue
-  std::string prior_arg_text;
-  std::optional<std::string> similar_long;  // "--file": a suggested long option
-  bool escape_tip = false;                  // offer "-- <arg_text>"
-  std::vector<std::string> missing_list;    // as shown in usage lines: "<INPUT>"
-  std::vector<std::string> usage_present;   // argument and group ids, in order
+  std::string arg_text{};    // as typed (U+FFFD for invalid parts), or a display text
+  std::string value_text{};  // the attached value (UnexpectedValue); empty for MissingValue
+  std::string prior_arg_text{};
+  std::optional<std::string> similar_long{};  // "--file": a suggested long option
+  bool escape_tip = false;                    // offer "-- <arg_text>"
+  std::vector<std::string> missing_list{};    // as shown in usage lines: "<INPUT>"
+  std::vector<std::string> usage_present{};   // argument and group ids, in order
   // Set only by a failure of fill_cli: the whole message, and no context values.
-  std::optional<std::string> plain_message;
+  std::optional<std::string> plain_message{};
   RequestForm form = RequestForm::Short;  // HelpRequested, VersionRequested
+
+  friend bool operator==(const ParseError&, const ParseError&) = default;
 };
 
 // Help and version are requests: they go to standard output with status 0.

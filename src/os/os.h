@@ -84,6 +84,10 @@ std::string system_error_text(std::int32_t code);
 // Sorts an operating-system error code into a kind.
 IoFailureKind kind_from_os_code(std::int32_t code);
 
+// The last component of a path (the file name, extension included), or nothing when the path
+// ends without one. POSIX: the part after the last "/"; an empty part, "." or ".." is none.
+std::optional<OsString> file_name(const OsString& path);
+
 // The argument or path as UTF-8 for messages: each invalid part shows as U+FFFD.
 std::string to_display(const OsString& s);
 

@@ -22,9 +22,13 @@ namespace {
 constexpr FixedMessage kNulInPath{IoFailureKind::InvalidInput,
                                   "file name contained an unexpected NUL byte"};
 
-int descriptor(StdStream stream) { return stream == StdStream::Output ? 1 : 2; }
+int descriptor(StdStream stream) {
+  return stream == StdStream::Output ? 1 : 2;
+}
 
-IoFailure last_error() { return IoFailure::from_os_code(errno); }
+IoFailure last_error() {
+  return IoFailure::from_os_code(errno);
+}
 
 // Hands the pieces to writev until all bytes are written. A piece list longer than IOV_MAX
 // never occurs: callers pass a handful.
@@ -68,7 +72,9 @@ std::expected<File, IoFailure> open_path(const OsString& path, int flags) {
 
 }  // namespace
 
-void init_process() { ::signal(SIGPIPE, SIG_IGN); }
+void init_process() {
+  ::signal(SIGPIPE, SIG_IGN);
+}
 
 std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string_view> pieces) {
   auto failure = write_pieces(descriptor(stream), pieces);
@@ -80,9 +86,13 @@ std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string
   return failure;
 }
 
-void exit_process(int status) { ::_exit(status); }
+void exit_process(int status) {
+  ::_exit(status);
+}
 
-void abort_process() { std::abort(); }
+void abort_process() {
+  std::abort();
+}
 
 std::optional<std::string> environment_variable(const char* name) {
   const char* value = std::getenv(name);
@@ -90,9 +100,13 @@ std::optional<std::string> environment_variable(const char* name) {
   return std::string(value);
 }
 
-bool is_terminal(StdStream stream) { return ::isatty(descriptor(stream)) == 1; }
+bool is_terminal(StdStream stream) {
+  return ::isatty(descriptor(stream)) == 1;
+}
 
-std::optional<IoFailure> enable_escape_processing() { return std::nullopt; }
+std::optional<IoFailure> enable_escape_processing() {
+  return std::nullopt;
+}
 
 File::~File() {
   if (native_ != kNone) ::close(static_cast<int>(native_));
@@ -146,9 +160,21 @@ std::string system_error_text(std::int32_t code) {
   return trim_trailing_white_space(text);
 }
 
-IoFailureKind kind_from_os_code(std::int32_t code) { return kind_from_errno(code); }
+IoFailureKind kind_from_os_code(std::int32_t code) {
+  return kind_from_errno(code);
+}
 
-std::string to_display(const OsString& s) { return utf8_lossy(s.bytes()); }
+std::optional<OsString> file_name(const OsString& path) {
+  const std::string& bytes = path.bytes();
+  const std::size_t slash = bytes.rfind('/');
+  std::string name = slash == std::string::npos ? bytes : bytes.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return OsString(std::move(name));
+}
+
+std::string to_display(const OsString& s) {
+  return utf8_lossy(s.bytes());
+}
 
 std::optional<std::string_view> as_unicode(const OsString& s) {
   if (!is_valid_utf8(s.bytes())) return std::nullopt;

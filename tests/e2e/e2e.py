@@ -32,8 +32,8 @@ PIPE, TERMINAL, CLOSED, DEV_FULL, BROKEN_PIPE, DEV_NULL = (
 class Case:
     name: str
     args: list
-    stdout: Expect = b""
-    stderr: Expect = b""
+    stdout: Optional[Expect] = b""   # None: not checked by this case
+    stderr: Optional[Expect] = b""
     status: int = 0
     argv0: Optional[Bytes] = None          # default: the binary's path
     env: dict = dataclasses.field(default_factory=dict)
@@ -191,7 +191,7 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
         if status != case.status:
             problems.append(f"status: expected {case.status}, got {status}")
         for key, expect in (("stdout", case.stdout), ("stderr", case.stderr)):
-            if key not in drains:
+            if key not in drains or expect is None:  # None: not checked here
                 continue
             want, got = resolve(expect, ctx), drains[key].data
             if want != got:
