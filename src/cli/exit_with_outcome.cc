@@ -13,7 +13,7 @@ namespace {
 std::string one_line(const ParseError& error, const CommandSpec& cmd) {
   switch (error.kind) {
     case ParseErrorKind::HelpRequested:
-      return cmd.about + "\n\nUsage: " + cmd.program_name() + " [OPTIONS] <INPUT>";
+      return "Usage: " + cmd.program_name() + " [OPTIONS] <INPUT>";
     case ParseErrorKind::VersionRequested:
       return cmd.name + " " + cmd.version;
     case ParseErrorKind::UnexpectedArgument:
