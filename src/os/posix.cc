@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/console.h"
 #include "os/errno_kinds.h"
 #include "os/os.h"
 #include "utf8.h"
@@ -106,6 +107,34 @@ bool is_terminal(StdStream stream) {
 
 std::optional<IoFailure> enable_escape_processing() {
   return std::nullopt;
+}
+
+namespace {
+
+// Terminals here read escape sequences, so console attributes are never chosen; the attribute
+// calls say so instead of pretending.
+class PosixConsole final : public Console {
+ public:
+  std::optional<Handle> std_handle(StdStream stream) override { return descriptor(stream); }
+  std::expected<std::uint16_t, IoFailure> screen_attributes(Handle) override {
+    return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
+  }
+  std::optional<IoFailure> set_text_attribute(Handle, std::uint16_t) override {
+    return IoFailure::from_kind(IoFailureKind::Unsupported);
+  }
+  std::expected<std::size_t, IoFailure> write(StdStream stream, std::string_view bytes) override {
+    const ssize_t put = ::write(descriptor(stream), bytes.data(), bytes.size());
+    if (put < 0) return std::unexpected(last_error());
+    return static_cast<std::size_t>(put);
+  }
+  std::optional<IoFailure> flush(StdStream) override { return std::nullopt; }
+};
+
+}  // namespace
+
+Console& system_console() {
+  static PosixConsole console;
+  return console;
 }
 
 File::~File() {

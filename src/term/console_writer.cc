@@ -1,0 +1,189 @@
+#include "term/console_writer.h"
+
+#include <memory>
+
+#include "term/sgr.h"
+
+namespace flip {
+namespace {
+
+// The attribute bits of the eight basic colours; the table is its own inverse.
+constexpr std::uint8_t kColorBits[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::uint8_t kIntensity = 8;
+
+std::uint8_t nibble(std::uint8_t color) {
+  return static_cast<std::uint8_t>(kColorBits[color % 8] | (color >= 8 ? kIntensity : 0));
+}
+
+std::uint8_t color_of_nibble(std::uint8_t bits) {
+  std::uint8_t color = 0;
+  while (kColorBits[color] != (bits & 7)) ++color;
+  return static_cast<std::uint8_t>(color + ((bits & kIntensity) ? 8 : 0));
+}
+
+std::optional<std::uint8_t> shown_color(const std::optional<TermColor>& color) {
+  if (!color) return std::nullopt;
+  if (const auto* ansi = std::get_if<AnsiColor>(&*color)) return ansi->number;
+  if (const auto* indexed = std::get_if<IndexedColor>(&*color)) {
+    if (indexed->index < 16) return indexed->index;
+  }
+  return std::nullopt;
+}
+
+// A failure that was held and is handed out again: the same texts and kind.
+class HeldError final : public InnerError {
+ public:
+  explicit HeldError(const InnerError& inner)
+      : message_(inner.message_form()), structured_(inner.structured_form()) {}
+  std::string message_form() const override { return message_; }
+  std::string structured_form() const override { return structured_; }
+
+ private:
+  std::string message_;
+  std::string structured_;
+};
+
+IoFailure copy_failure(const IoFailure& f) {
+  return std::visit(
+      [&](const auto& r) -> IoFailure {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, IoFailure::OsCode>) {
+          return IoFailure::from_os_code(r.code);
+        } else if constexpr (std::is_same_v<R, IoFailure::KindOnly>) {
+          return IoFailure::from_kind(r.kind);
+        } else if constexpr (std::is_same_v<R, IoFailure::Fixed>) {
+          return IoFailure::from_fixed(*r.record);
+        } else {
+          return IoFailure::wrapped(r.kind, std::make_unique<HeldError>(*r.inner));
+        }
+      },
+      f.representation());
+}
+
+IoFailure detached() {
+  return IoFailure::text_error(IoFailureKind::BrokenPipe, "console is detached");
+}
+
+}  // namespace
+
+std::uint16_t attribute_word(ColorPair colors) {
+  return static_cast<std::uint16_t>(nibble(colors.foreground) | nibble(colors.background) << 4);
+}
+
+ColorPair colors_of_attribute_word(std::uint16_t word) {
+  return {color_of_nibble(word & 0xF), color_of_nibble((word >> 4) & 0xF)};
+}
+
+RunColors run_colors(const TextStyle& style) {
+  return {shown_color(style.foreground), shown_color(style.background)};
+}
+
+std::expected<ColorPair, IoFailure> InitialColors::get(os::StdStream stream, os::Console& console) {
+  Slot& slot = slots_[stream == os::StdStream::Output ? 0 : 1];
+  std::call_once(slot.once, [&] {
+    const std::optional<os::Console::Handle> handle = console.std_handle(stream);
+    if (!handle) {
+      slot.failure = detached();
+      return;
+    }
+    auto word = console.screen_attributes(*handle);
+    if (word) {
+      slot.colors = colors_of_attribute_word(*word);
+    } else {
+      slot.failure = std::move(word.error());
+    }
+  });
+  if (slot.colors) return *slot.colors;
+  return std::unexpected(copy_failure(*slot.failure));
+}
+
+InitialColors& process_initial_colors() {
+  static InitialColors colors;
+  return colors;
+}
+
+std::optional<IoFailure> ConsoleAttributeWriter::write_text(std::string_view bytes) {
+  for (const char c : bytes) {
+    parser_.advance(static_cast<std::uint8_t>(c), *this);
+    if (failure_) {
+      pending_.clear();
+      return std::exchange(failure_, std::nullopt);
+    }
+  }
+  std::string rest = std::exchange(pending_, std::string());
+  return write_run(style_, rest);
+}
+
+void ConsoleAttributeWriter::print(std::string_view character) {
+  pending_ += character;
+}
+
+void ConsoleAttributeWriter::execute(std::uint8_t byte) {
+  if (byte == 0x09 || byte == 0x0A || byte == 0x0C || byte == 0x0D || byte == 0x20) {
+    pending_.push_back(static_cast<char>(byte));
+  }
+}
+
+void ConsoleAttributeWriter::csi_dispatch(const CsiParams& params, std::string_view, bool ignored,
+                                          std::uint8_t final_byte) {
+  if (final_byte != 'm' || ignored) return;
+  TextStyle next = apply_sgr(style_, params);
+  if (next == style_) return;
+  if (!pending_.empty()) {
+    const std::string run = std::exchange(pending_, std::string());
+    failure_ = write_run(style_, run);
+  }
+  style_ = next;
+}
+
+// Writes all of a run, repeating interrupted writes.
+std::optional<IoFailure> ConsoleAttributeWriter::write_run(const TextStyle& style,
+                                                           std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  // The initial colours, read on first use; without them nothing is written.
+  auto initial = initial_->get(stream_, *console_);
+  if (!initial) return std::move(initial.error());
+  const RunColors colors = run_colors(style);
+  while (!bytes.empty()) {
+    auto written = colored_write(*initial, colors, bytes);
+    if (!written) {
+      if (failure_kind(written.error()) == IoFailureKind::Interrupted) continue;
+      return std::move(written.error());
+    }
+    if (*written == 0) {
+      return IoFailure::text_error(IoFailureKind::WriteZero, "failed to write whole buffer");
+    }
+    bytes.remove_prefix(*written);
+  }
+  return std::nullopt;
+}
+
+// One write of the stream in the given colours, the console's initial colours standing in for
+// a missing one; uncoloured text leaves the attributes alone.
+std::expected<std::size_t, IoFailure> ConsoleAttributeWriter::colored_write(
+    ColorPair initial, RunColors colors, std::string_view bytes) {
+  // No colour: a plain write.
+  if (!colors.foreground && !colors.background) return console_->write(stream_, bytes);
+  // Set the run's colours around the write, then restore the initial ones. The restore
+  //    also follows a failed write, so that a failure does not leave the console coloured.
+  const ColorPair run{colors.foreground.value_or(initial.foreground),
+                      colors.background.value_or(initial.background)};
+  if (auto f = console_->flush(stream_)) return std::unexpected(std::move(*f));
+  if (auto f = set_attribute(attribute_word(run))) return std::unexpected(std::move(*f));
+  auto written = console_->write(stream_, bytes);
+  std::optional<IoFailure> flushed;
+  if (written) flushed = console_->flush(stream_);
+  auto restored = set_attribute(attribute_word(initial));
+  if (!written) return written;
+  if (flushed) return std::unexpected(std::move(*flushed));
+  if (restored) return std::unexpected(std::move(*restored));
+  return written;
+}
+
+std::optional<IoFailure> ConsoleAttributeWriter::set_attribute(std::uint16_t word) {
+  const std::optional<os::Console::Handle> handle = console_->std_handle(stream_);
+  if (!handle) return detached();
+  return console_->set_text_attribute(*handle, word);
+}
+
+}  // namespace flip

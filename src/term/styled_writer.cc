@@ -1,0 +1,39 @@
+#include "term/styled_writer.h"
+
+#include <string>
+
+namespace flip {
+
+StyledWriter::StyledWriter(os::StdStream stream, WriterMode mode, os::Console& console,
+                           InitialColors& initial)
+    : stream_(stream), mode_(mode), console_(stream, console, initial) {}
+
+std::optional<IoFailure> StyledWriter::write_text(std::string_view bytes) {
+  switch (mode_) {
+    case WriterMode::PassThrough: {
+      const std::string_view pieces[] = {bytes};
+      return os::write_std(stream_, pieces);
+    }
+    case WriterMode::Strip: {
+      std::string kept;
+      kept.reserve(bytes.size());
+      strip_.strip(bytes, kept);
+      const std::string_view pieces[] = {kept};
+      return os::write_std(stream_, pieces);
+    }
+    case WriterMode::ConsoleAttributes:
+      return console_.write_text(bytes);
+  }
+  return std::nullopt;
+}
+
+StyledWriter open_styled_writer(os::StdStream stream, const ColorEnvironment& env) {
+  return StyledWriter(stream, choose_writer_mode(stream, env), os::system_console(),
+                      process_initial_colors());
+}
+
+StyledWriter open_styled_writer(os::StdStream stream) {
+  return open_styled_writer(stream, system_color_environment());
+}
+
+}  // namespace flip
