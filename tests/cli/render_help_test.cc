@@ -74,7 +74,10 @@ std::string section(const std::string& screen, const std::string& heading) {
   const std::size_t start = screen.find(heading + "\n");
   if (start == std::string::npos) return "";
   const std::size_t end = screen.find("\n\n", start);
-  return screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  std::string block =
+      screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (block.ends_with('\n')) block.pop_back();
+  return block;
 }
 
 TEST(RenderHelp, TheScreenOfThisProgram) {
@@ -169,7 +172,7 @@ TEST(RenderHelp, ColumnsFollowTheWidestSpec) {
   }
 }
 
-// An option "--<L> <N>" makes the Options spec column L + 15 wide. Next-line mode needs a
+// An option "--<L> <N>" makes the Options spec column L + 14 wide. Next-line mode needs a
 // column of at most 100 that takes more than 40% of the line, and a help text too wide for the
 // rest; then every help text of the section moves to its own line.
 TEST(RenderHelp, NextLineDecision) {
@@ -178,13 +181,13 @@ TEST(RenderHelp, NextLineDecision) {
     std::size_t help_length;  // of the added option; the widest other help is 44
     std::size_t column;       // 0: next-line mode
   } cases[] = {
-      {25, 70, 40},  // 40% exactly is not more than 40%
-      {26, 70, 0},   // 41 columns, 70 > 59
-      {26, 59, 41},  // 59 fits the 59 that are left
-      {41, 10, 56},  // "Reverse by line instead of the whole content" (44) fits 44
-      {42, 10, 0},   // ... but not 43
-      {85, 1, 0},    // a column of exactly 100 leaves no room
-      {86, 1, 101},  // wider than the line: never next-line
+      {26, 70, 40},  // 40% exactly is not more than 40%
+      {27, 70, 0},   // 41 columns, 70 > 59
+      {27, 59, 41},  // 59 fits the 59 that are left
+      {42, 10, 56},  // "Reverse by line instead of the whole content" (44) fits 44
+      {43, 10, 0},   // ... but not 43
+      {86, 1, 0},    // a column of exactly 100 leaves no room
+      {87, 1, 101},  // wider than the line: never next-line
   };
   for (const Case& c : cases) {
     const CommandSpec cmd = with({option("extra", U'e', std::string(c.long_length, 'e'), "N",

@@ -186,8 +186,9 @@ TEST(RenderParseError, StyledScreens) {
   };
   for (const Case& c : heads) {
     const std::string screen = render_parse_error(*c.error, cmd).bytes();
-    EXPECT_EQ(screen.substr(0, screen.find("\n\n\x1b[1m")), c.head)
-        << plain_text(render_parse_error(*c.error, cmd));
+    std::size_t end = screen.find("\n\n\x1b[1m\x1b[4mUsage:");
+    if (end == std::string::npos) end = screen.find("\n\nFor more information");
+    EXPECT_EQ(screen.substr(0, end), c.head) << plain_text(render_parse_error(*c.error, cmd));
   }
 }
 
