@@ -1,46 +1,37 @@
-// Provisional: one plain line per outcome, until the help, usage, version and error screens
-// are rendered here.
 #include "cli/exit_with_outcome.h"
 
-#include <string>
-#include <string_view>
-
+#include "cli/render_help.h"
+#include "cli/render_parse_error.h"
+#include "cli/render_version.h"
 #include "os/os.h"
+#include "term/styled_writer.h"
 
 namespace flip {
 namespace {
 
-std::string one_line(const ParseError& error, const CommandSpec& cmd) {
+StyledText outcome_text(const ParseError& error, const CommandSpec& cmd) {
   switch (error.kind) {
     case ParseErrorKind::HelpRequested:
-      return "Usage: " + cmd.program_name() + " [OPTIONS] <INPUT>";
+      return render_help(cmd, error.form);
     case ParseErrorKind::VersionRequested:
-      return cmd.name + " " + cmd.version;
-    case ParseErrorKind::UnexpectedArgument:
-      return "error: unexpected argument '" + error.arg_text + "' found";
-    case ParseErrorKind::UnexpectedValue:
-      return "error: unexpected value '" + error.value_text + "' for '" + error.arg_text +
-             "' found; no more were expected";
-    case ParseErrorKind::MissingValue:
-      return "error: a value is required for '" + error.arg_text + "' but none was supplied";
-    case ParseErrorKind::RepeatedArgument:
-      return "error: the argument '" + error.arg_text + "' cannot be used multiple times";
-    case ParseErrorKind::MissingRequiredArguments:
-      if (error.plain_message) return "error: " + *error.plain_message;
-      return "error: the following required arguments were not provided: <INPUT>";
-    case ParseErrorKind::InvalidEncoding:
-      return "error: invalid UTF-8 was detected in one or more arguments";
+      return render_version(cmd);
+    default:
+      return render_parse_error(error, cmd);
   }
-  return "error: invalid command line";
 }
 
 }  // namespace
 
 void exit_with_outcome(const ParseError& error, const CommandSpec& cmd) {
-  const std::string line = one_line(error, cmd);
-  const std::string_view pieces[] = {line, "\n"};
+  const StyledText text = outcome_text(error, cmd);
   const auto stream = is_request(error.kind) ? os::StdStream::Output : os::StdStream::Error;
-  (void)os::write_std(stream, pieces);
+  {
+    // One writer, one write. The writer writes straight through to the stream, so the text is
+    // complete there once the writer is gone. A screen that cannot be written is lost without
+    // notice: the status says what happened.
+    StyledWriter writer = open_styled_writer(stream);
+    (void)writer.write_text(text);
+  }
   os::exit_process(exit_status(error.kind));
 }
 
