@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ const StripCase kStripCases[] = {
     {{"\x1b]0;ti", "tle\x07", "ok"}, "ok"},
     {{"\xe4\xb8", "\xadx"}, "\xe4\xb8\xadx"},
     {{"a", "", "b"}, "ab"},
+    // The sequence a layout control interrupted resumes at the next call: its final byte is
+    // dropped there, while in one call it would have been text.
+    {{"\x1b[1\t", "xy"}, "\ty"},
+    {{"\x1b[1\txy"}, "\txy"},
 };
 
 TEST(StripFilterTest, Cases) {
@@ -123,22 +128,23 @@ TEST(PlainTextTest, SameRulesWithItsTwoDifferences) {
   }
 }
 
-TEST(PlainTextTest, StripCasesInOnePiece) {
-  // Where no rule differs, plain_text and the filter agree.
+TEST(PlainTextTest, AgreesWithOneCallOfTheFilter) {
+  // Where neither difference applies (no stray continuation byte, no sequence resumed after
+  // text), plain_text keeps what one call of the filter keeps.
   for (const StripCase& c : kStripCases) {
     std::string whole;
     for (const std::string& chunk : c.chunks) whole += chunk;
-    if (whole.find_first_of("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f"
-                            "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b\x9c\x9d\x9e\x9f"
-                            "\xa0\xa1\xa2\xa3\xa4\xa5\xa6\xa7\xa8\xa9\xaa\xab\xac\xad\xae\xaf"
-                            "\xb0\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9\xba\xbb\xbc\xbd\xbe\xbf") !=
-        std::string::npos) {
-      continue;
-    }
+    const bool continuation = std::any_of(whole.begin(), whole.end(), [](char b) {
+      return (static_cast<unsigned char>(b) & 0xC0) == 0x80;
+    });
+    if (continuation) continue;
     SCOPED_TRACE(testing::Message() << "bytes: " << testing::PrintToString(whole));
+    StripFilter filter;
+    std::string once;
+    filter.strip(whole, once);
     StyledText t;
     t.append(whole);
-    EXPECT_EQ(plain_text(t), c.kept);
+    EXPECT_EQ(plain_text(t), once);
   }
 }
 
