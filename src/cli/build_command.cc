@@ -85,7 +85,7 @@ void build_key_table(CommandSpec& cmd) {
 CommandSpec build_command() {
   CommandSpec cmd;
   cmd.name = "flip-text";
-  cmd.version = "0.1.3";
+  cmd.version = FLIP_VERSION;
   cmd.about = "A CLI tool to encode strings and files using Flip-Text encoding";
   ArgGroupSpec group{.id = "Cli", .members = {}, .multiple = true, .required = false};
   for (const UserArg& user : kUserArgs) {
