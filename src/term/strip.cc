@@ -17,9 +17,17 @@ bool is_continuation(std::uint8_t b) {
 
 void StripFilter::strip(std::string_view bytes, std::string& out) {
   std::size_t i = 0;
+  // A run of text that the previous call was taking goes on here, so that where a text is cut
+  // into calls never changes what is kept.
+  if (taking_) i = take(bytes, i, out);
   while (i < bytes.size()) {
     i = skip(bytes, i);
+    if (i == bytes.size()) {
+      taking_ = false;
+      break;
+    }
     i = take(bytes, i, out);
+    taking_ = i == bytes.size();
   }
 }
 

@@ -30,6 +30,7 @@ class StripFilter {
 
   ParserState state_ = ParserState::Ground;
   Utf8Decoder decoder_;
+  bool taking_ = false;  // the last call ended inside a run of kept text
 };
 
 // Strips a whole text at once. Unlike StripFilter, each sequence ends where its text starts,

@@ -78,10 +78,12 @@ const StripCase kStripCases[] = {
     {{"\x1b]0;ti", "tle\x07", "ok"}, "ok"},
     {{"\xe4\xb8", "\xadx"}, "\xe4\xb8\xadx"},
     {{"a", "", "b"}, "ab"},
-    // The sequence a layout control interrupted resumes at the next call: its final byte is
-    // dropped there, while in one call it would have been text.
-    {{"\x1b[1\t", "xy"}, "\ty"},
+    // After a layout control inside a sequence the rest of it is text, also when the text goes
+    // on in the next call.
+    {{"\x1b[1\t", "xy"}, "\txy"},
     {{"\x1b[1\txy"}, "\txy"},
+    {{"\x1b[1\tx", "y\x1b[0m"}, "\txy"},
+    {{"\x1b[1", "\t", "m"}, "\tm"},
 };
 
 TEST(StripFilterTest, Cases) {
