@@ -1,0 +1,234 @@
+// The platform layer on Windows.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "os/os.h"
+#include "os/windows_paths.h"
+#include "os/wtf8.h"
+#include "utf8.h"
+
+namespace flip::os {
+namespace {
+
+constexpr FixedMessage kNulInPath{IoFailureKind::InvalidInput,
+                                  "strings passed to WinAPI cannot contain NULs"};
+
+// The most bytes handed to one console write; a chunk never ends inside a UTF-8 sequence.
+constexpr std::size_t kConsoleChunk = 4096;
+
+// Pieces smaller than this are gathered into one write to a file or pipe.
+constexpr std::size_t kGatherSize = 4096;
+
+// The most bytes one ReadFile or WriteFile call is asked to move.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+IoFailure last_error() {
+  return IoFailure::from_os_code(static_cast<std::int32_t>(::GetLastError()));
+}
+
+HANDLE to_handle(File::Native native) { return reinterpret_cast<HANDLE>(native); }
+
+const wchar_t* wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+// The stream's handle, or null when the process has none.
+HANDLE std_handle(StdStream stream) {
+  HANDLE h = ::GetStdHandle(stream == StdStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+bool is_console(HANDLE h) {
+  DWORD mode;
+  return ::GetConsoleMode(h, &mode) != 0;
+}
+
+std::optional<IoFailure> write_all(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    const auto n = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+    if (!::WriteFile(h, bytes.data(), n, &put, nullptr)) return last_error();
+    if (put == 0) return IoFailure::from_fixed(kWriteZero);
+    bytes.remove_prefix(put);
+  }
+  return std::nullopt;
+}
+
+// Files and pipes take the bytes as they are; small pieces go out together in one write.
+std::optional<IoFailure> write_bytes(HANDLE h, std::span<const std::string_view> pieces) {
+  char gathered[kGatherSize];
+  std::size_t used = 0;
+  for (const std::string_view piece : pieces) {
+    if (used + piece.size() <= kGatherSize) {
+      std::memcpy(gathered + used, piece.data(), piece.size());
+      used += piece.size();
+      continue;
+    }
+    if (auto failure = write_all(h, {gathered, used})) return failure;
+    used = 0;
+    if (auto failure = write_all(h, piece)) return failure;
+  }
+  return write_all(h, {gathered, used});
+}
+
+// One chunk of UTF-8 to the console, as UTF-16 through the wide-character call.
+std::optional<IoFailure> write_console_chunk(HANDLE h, std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const std::u16string units = utf16_from_wtf8(bytes);
+  const wchar_t* p = wide(units);
+  std::size_t left = units.size();
+  while (left > 0) {
+    DWORD put = 0;
+    if (!::WriteConsoleW(h, p, static_cast<DWORD>(left), &put, nullptr)) return last_error();
+    if (put == 0) return IoFailure::from_fixed(kWriteZero);
+    p += put;
+    left -= put;
+  }
+  return std::nullopt;
+}
+
+// A console gets the pieces as one UTF-8 stream, cut into chunks of at most kConsoleChunk
+// bytes that end between characters, so no character is split across two wide writes.
+std::optional<IoFailure> write_console(HANDLE h, std::span<const std::string_view> pieces) {
+  char staged[kConsoleChunk];
+  std::size_t used = 0;
+  for (std::string_view piece : pieces) {
+    while (!piece.empty()) {
+      const std::size_t n = std::min(piece.size(), kConsoleChunk - used);
+      std::memcpy(staged + used, piece.data(), n);
+      used += n;
+      piece.remove_prefix(n);
+      if (used < kConsoleChunk) continue;
+      std::size_t cut = complete_sequences_length({staged, used});
+      if (cut == 0) cut = used;  // not UTF-8 at all: nothing to keep together
+      if (auto failure = write_console_chunk(h, {staged, cut})) return failure;
+      std::memmove(staged, staged + cut, used - cut);
+      used -= cut;
+    }
+  }
+  return write_console_chunk(h, {staged, used});
+}
+
+// The path in the form the file system takes: UTF-16, with the extended-length prefix when the
+// full path is too long for the classic limit.
+std::expected<std::u16string, IoFailure> system_path(const OsString& path) {
+  if (path.bytes().find('\0') != std::string::npos) {
+    return std::unexpected(IoFailure::from_fixed(kNulInPath));
+  }
+  std::u16string units = utf16_from_wtf8(path.bytes());
+  const DWORD needed = ::GetFullPathNameW(wide(units), 0, nullptr, nullptr);
+  if (needed == 0 || needed <= kClassicPathLimit) return units;
+  std::u16string full(needed, u'\0');
+  const DWORD length =
+      ::GetFullPathNameW(wide(units), needed, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+  if (length == 0 || length >= needed) return units;
+  full.resize(length);
+  return extended_length_path(full);
+}
+
+// Opens with read, write and delete sharing and no special flags. `existed` tells whether an
+// OPEN_ALWAYS open found a file already there.
+std::expected<File, IoFailure> open_path(const OsString& path, DWORD access, DWORD disposition,
+                                         bool* existed = nullptr) {
+  const auto units = system_path(path);
+  if (!units) return std::unexpected(units.error());
+  HANDLE h = ::CreateFileW(wide(*units), access,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+  if (existed != nullptr) *existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+  return File(reinterpret_cast<File::Native>(h));
+}
+
+}  // namespace
+
+// Nothing to set up: a vanished pipe reader already shows as a failed write on Windows.
+void init_process() {}
+
+std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string_view> pieces) {
+  HANDLE h = std_handle(stream);
+  if (h == nullptr) return std::nullopt;
+  return is_console(h) ? write_console(h, pieces) : write_bytes(h, pieces);
+}
+
+void exit_process(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+
+// The C runtime's abort would add a message of its own after the report.
+void abort_process() {
+  ::TerminateProcess(::GetCurrentProcess(), 3);
+  ::ExitProcess(3);
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+  const std::u16string wide_name = utf16_from_wtf8(name);
+  std::u16string value(64, u'\0');
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD n = ::GetEnvironmentVariableW(
+        wide(wide_name), reinterpret_cast<wchar_t*>(value.data()), static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < value.size()) {
+      value.resize(n);
+      return wtf8_from_utf16(value);
+    }
+    value.resize(n);  // n is the size needed, the terminating NUL included
+  }
+}
+
+File::~File() {
+  if (native_ != kNone) ::CloseHandle(to_handle(native_));
+}
+
+std::expected<File, IoFailure> open_for_reading(const OsString& path) {
+  return open_path(path, GENERIC_READ, OPEN_EXISTING);
+}
+
+std::expected<File, IoFailure> open_for_writing(const OsString& path) {
+  bool existed = false;
+  auto file = open_path(path, GENERIC_WRITE, OPEN_ALWAYS, &existed);
+  if (!file || !existed) return file;
+  // An existing file is kept (not deleted and made anew) and cut to length zero.
+  FILE_END_OF_FILE_INFO end{};
+  if (!::SetFileInformationByHandle(to_handle(file->native()), FileEndOfFileInfo, &end,
+                                    sizeof end)) {
+    return std::unexpected(last_error());
+  }
+  return file;
+}
+
+std::optional<std::uint64_t> file_size(const File& file) {
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(to_handle(file.native()), &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::expected<std::size_t, IoFailure> read(const File& file, std::span<char> buffer) {
+  DWORD got = 0;
+  const auto n = static_cast<DWORD>(std::min(buffer.size(), kMaxTransfer));
+  if (!::ReadFile(to_handle(file.native()), buffer.data(), n, &got, nullptr)) {
+    return std::unexpected(last_error());
+  }
+  return got;
+}
+
+std::expected<std::size_t, IoFailure> write(const File& file, std::span<const char> bytes) {
+  DWORD put = 0;
+  const auto n = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+  if (!::WriteFile(to_handle(file.native()), bytes.data(), n, &put, nullptr)) {
+    return std::unexpected(last_error());
+  }
+  return put;
+}
+
+std::string to_display(const OsString& s) { return wtf8_display(s.bytes()); }
+
+std::optional<std::string_view> as_unicode(const OsString& s) {
+  if (!is_valid_utf8(s.bytes())) return std::nullopt;
+  return std::string_view(s.bytes());
+}
+
+}  // namespace flip::os
