@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "os/format_message.h"
 #include "os/os.h"
+#include "os/windows_codes.h"
 #include "os/windows_paths.h"
 #include "os/wtf8.h"
 #include "utf8.h"
@@ -131,8 +133,8 @@ std::expected<std::u16string, IoFailure> system_path(const OsString& path) {
 // OPEN_ALWAYS open found a file already there.
 std::expected<File, IoFailure> open_path(const OsString& path, DWORD access, DWORD disposition,
                                          bool* existed = nullptr) {
-  const auto units = system_path(path);
-  if (!units) return std::unexpected(units.error());
+  auto units = system_path(path);
+  if (!units) return std::unexpected(std::move(units.error()));
   HANDLE h = ::CreateFileW(wide(*units), access,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -140,6 +142,22 @@ std::expected<File, IoFailure> open_path(const OsString& path, DWORD access, DWO
   if (existed != nullptr) *existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
   return File(reinterpret_cast<File::Native>(h));
 }
+
+// The system message tables through the real calls.
+class SystemMessageTables final : public MessageTables {
+ public:
+  Module ntdll_module() override { return ::GetModuleHandleW(L"NTDLL.DLL"); }
+
+  std::expected<std::size_t, std::int32_t> format_message(std::uint32_t flags, Module module,
+                                                          std::uint32_t code,
+                                                          std::span<char16_t> buffer) override {
+    const DWORD n = ::FormatMessageW(flags, module, code, 0,
+                                     reinterpret_cast<wchar_t*>(buffer.data()),
+                                     static_cast<DWORD>(buffer.size()), nullptr);
+    if (n == 0) return std::unexpected(static_cast<std::int32_t>(::GetLastError()));
+    return n;
+  }
+};
 
 }  // namespace
 
@@ -223,6 +241,13 @@ std::expected<std::size_t, IoFailure> write(const File& file, std::span<const ch
   }
   return put;
 }
+
+std::string system_error_text(std::int32_t code) {
+  SystemMessageTables tables;
+  return format_system_message(code, tables);
+}
+
+IoFailureKind kind_from_os_code(std::int32_t code) { return kind_from_windows_code(code); }
 
 std::string to_display(const OsString& s) { return wtf8_display(s.bytes()); }
 
