@@ -30,11 +30,10 @@ void* allocate(std::size_t size) {
   return p;
 }
 
-// The over-aligned forms: std::aligned_alloc wants a size that is a multiple of the alignment.
+// The over-aligned forms go through the platform layer: each system has its own allocator and
+// release function for them.
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
-  const auto align = static_cast<std::size_t>(alignment);
-  const std::size_t rounded = size == 0 ? align : (size + align - 1) / align * align;
-  void* p = rounded < size ? nullptr : std::aligned_alloc(align, rounded);
+  void* p = flip::os::allocate_aligned(size, static_cast<std::size_t>(alignment));
   if (p == nullptr) report_and_abort(size);
   return p;
 }
@@ -78,14 +77,14 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
   return allocate_aligned(size, a);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
+  flip::os::free_aligned(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
+  flip::os::free_aligned(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+  flip::os::free_aligned(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+  flip::os::free_aligned(p);
 }

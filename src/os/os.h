@@ -31,6 +31,11 @@ void init_process();
 // Ends the process with `status`. Nothing is buffered above this layer, so nothing is lost.
 [[noreturn]] void exit_process(int status);
 
+// Memory aligned to `alignment` (a power of two), or nullptr when there is none; released only
+// with free_aligned.
+void* allocate_aligned(std::size_t size, std::size_t alignment);
+void free_aligned(void* p);
+
 // Ends the process at once, as after a failed allocation; no exit handlers run.
 [[noreturn]] void abort_process();
 

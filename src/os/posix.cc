@@ -91,6 +91,17 @@ void exit_process(int status) {
   ::_exit(status);
 }
 
+// std::aligned_alloc wants a size that is a multiple of the alignment.
+void* allocate_aligned(std::size_t size, std::size_t alignment) {
+  const std::size_t rounded =
+      size == 0 ? alignment : (size + alignment - 1) / alignment * alignment;
+  return rounded < size ? nullptr : std::aligned_alloc(alignment, rounded);
+}
+
+void free_aligned(void* p) {
+  std::free(p);
+}
+
 void abort_process() {
   std::abort();
 }

@@ -1,8 +1,10 @@
 // The platform layer on Windows.
 
+#include <malloc.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "os/format_message.h"
@@ -31,9 +33,13 @@ IoFailure last_error() {
   return IoFailure::from_os_code(static_cast<std::int32_t>(::GetLastError()));
 }
 
-HANDLE to_handle(File::Native native) { return reinterpret_cast<HANDLE>(native); }
+HANDLE to_handle(File::Native native) {
+  return reinterpret_cast<HANDLE>(native);
+}
 
-const wchar_t* wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+const wchar_t* wide(const std::u16string& s) {
+  return reinterpret_cast<const wchar_t*>(s.c_str());
+}
 
 // The stream's handle, or null when the process has none.
 HANDLE std_handle(StdStream stream) {
@@ -135,9 +141,9 @@ std::expected<File, IoFailure> open_path(const OsString& path, DWORD access, DWO
                                          bool* existed = nullptr) {
   auto units = system_path(path);
   if (!units) return std::unexpected(std::move(units.error()));
-  HANDLE h = ::CreateFileW(wide(*units), access,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      ::CreateFileW(wide(*units), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
   if (existed != nullptr) *existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
   return File(reinterpret_cast<File::Native>(h));
@@ -151,9 +157,9 @@ class SystemMessageTables final : public MessageTables {
   std::expected<std::size_t, std::int32_t> format_message(std::uint32_t flags, Module module,
                                                           std::uint32_t code,
                                                           std::span<char16_t> buffer) override {
-    const DWORD n = ::FormatMessageW(flags, module, code, 0,
-                                     reinterpret_cast<wchar_t*>(buffer.data()),
-                                     static_cast<DWORD>(buffer.size()), nullptr);
+    const DWORD n =
+        ::FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(buffer.data()),
+                         static_cast<DWORD>(buffer.size()), nullptr);
     if (n == 0) return std::unexpected(static_cast<std::int32_t>(::GetLastError()));
     return n;
   }
@@ -170,7 +176,17 @@ std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string
   return is_console(h) ? write_console(h, pieces) : write_bytes(h, pieces);
 }
 
-void exit_process(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+void exit_process(int status) {
+  ::ExitProcess(static_cast<UINT>(status));
+}
+
+void* allocate_aligned(std::size_t size, std::size_t alignment) {
+  return ::_aligned_malloc(size == 0 ? 1 : size, alignment);
+}
+
+void free_aligned(void* p) {
+  ::_aligned_free(p);
+}
 
 // The C runtime's abort would add a message of its own after the report.
 void abort_process() {
@@ -183,8 +199,9 @@ std::optional<std::string> environment_variable(const char* name) {
   std::u16string value(64, u'\0');
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
-    const DWORD n = ::GetEnvironmentVariableW(
-        wide(wide_name), reinterpret_cast<wchar_t*>(value.data()), static_cast<DWORD>(value.size()));
+    const DWORD n =
+        ::GetEnvironmentVariableW(wide(wide_name), reinterpret_cast<wchar_t*>(value.data()),
+                                  static_cast<DWORD>(value.size()));
     if (n == 0) {
       if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
       return std::string();
@@ -247,9 +264,25 @@ std::string system_error_text(std::int32_t code) {
   return format_system_message(code, tables);
 }
 
-IoFailureKind kind_from_os_code(std::int32_t code) { return kind_from_windows_code(code); }
+IoFailureKind kind_from_os_code(std::int32_t code) {
+  return kind_from_windows_code(code);
+}
 
-std::string to_display(const OsString& s) { return wtf8_display(s.bytes()); }
+// Both slashes separate components, and a drive ("C:") may stand before the first one.
+std::optional<OsString> file_name(const OsString& path) {
+  std::string_view bytes = path.bytes();
+  if (bytes.size() >= 2 && bytes[1] == ':' && std::isalpha(static_cast<unsigned char>(bytes[0]))) {
+    bytes.remove_prefix(2);
+  }
+  const std::size_t separator = bytes.find_last_of("/\\");
+  if (separator != std::string_view::npos) bytes.remove_prefix(separator + 1);
+  if (bytes.empty() || bytes == "." || bytes == "..") return std::nullopt;
+  return OsString(std::string(bytes));
+}
+
+std::string to_display(const OsString& s) {
+  return wtf8_display(s.bytes());
+}
 
 std::optional<std::string_view> as_unicode(const OsString& s) {
   if (!is_valid_utf8(s.bytes())) return std::nullopt;

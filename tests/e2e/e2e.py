@@ -140,9 +140,39 @@ def _environment(case: Case) -> dict:
     return env
 
 
+def windows_element(value: Bytes) -> str:
+    """An argument element for a Windows process: text as it is; bytes that are not UTF-8 are
+    decoded with each invalid byte as an unpaired surrogate (U+DC80 to U+DCFF), which is how
+    text that is not valid Unicode occurs on Windows."""
+    return value.decode("utf-8", "surrogateescape") if isinstance(value, bytes) else value
+
+
+def windows_path(path: str) -> str:
+    """A Linux path as Wine shows it: the root directory is drive Z."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def spawn_argv(spawn: str, case: Case, binary: str) -> list:
+    """The argument vector of the Windows spawn helper that starts the binary for the case."""
+    def encoded(value: Bytes) -> str:
+        return "x" + windows_element(value).encode("utf-16-le", "surrogatepass").hex()
+
+    def stream(mode: str) -> str:
+        return {CLOSED: "none", BROKEN_PIPE: "broken-pipe"}.get(mode, "inherit")
+
+    program = windows_path(binary)
+    argv0 = case.argv0 if case.argv0 is not None else program
+    return ([spawn, stream(case.stdout_mode), stream(case.stderr_mode), encoded(program),
+             encoded(argv0)] + [encoded(a) for a in case.args])
+
+
 def run_case(case: Case, binary: str, launcher: list, platform: str,
-             system_text: Callable[[int], str]) -> list:
-    """Runs the case and returns the list of mismatches (empty when it passed)."""
+             system_text: Callable[[int], str], spawn: Optional[str] = None) -> list:
+    """Runs the case and returns the list of mismatches (empty when it passed).
+
+    With `spawn` (Windows under Wine) the binary is started through that helper, which builds
+    the Windows command line itself and gives the binary no handle for a closed stream and a
+    Windows pipe for a broken one."""
     with tempfile.TemporaryDirectory(prefix="flip-e2e-") as work:
         ctx = Context(work, platform, system_text)
         for name, content in case.files.items():
@@ -151,10 +181,16 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
         if case.setup:
             case.setup(ctx)
         keep, readers = [], {}
-        out_fd = _open_stream(case.stdout_mode, keep, readers, "stdout")
-        err_fd = _open_stream(case.stderr_mode, keep, readers, "stderr")
-        argv0 = to_bytes(case.argv0) if case.argv0 is not None else to_bytes(binary)
-        argv = [to_bytes(a) for a in launcher] + [argv0] + [to_bytes(a) for a in case.args]
+        # The spawn helper makes the closed and broken streams itself; the launcher gets none.
+        unix_mode = (lambda mode: DEV_NULL if mode in (CLOSED, BROKEN_PIPE) else mode) if spawn \
+            else (lambda mode: mode)
+        out_fd = _open_stream(unix_mode(case.stdout_mode), keep, readers, "stdout")
+        err_fd = _open_stream(unix_mode(case.stderr_mode), keep, readers, "stderr")
+        if spawn:
+            argv = launcher + spawn_argv(spawn, case, binary)
+        else:
+            argv0 = to_bytes(case.argv0) if case.argv0 is not None else to_bytes(binary)
+            argv = [to_bytes(a) for a in launcher] + [argv0] + [to_bytes(a) for a in case.args]
         executable = launcher[0] if launcher else binary
 
         def child_setup():

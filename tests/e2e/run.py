@@ -5,6 +5,10 @@
   run.py --binary PATH --case NAME       one case
   run.py --binary PATH                   every case
   --launcher 'PROGRAM ARGS'              a prefix to start the binary with (an emulator)
+  --spawn PATH                           a Windows program that starts the binary the way a
+                                         Windows parent does (see win32/spawn.cc)
+  --system-text PATH                     a Windows program that prints the system's text for an
+                                         error code, for the expected texts of the cases
   --sanitized                            the binary carries a sanitizer runtime: leave out the
                                          cases it cannot run (an address-space limit, which the
                                          runtime's shadow memory exceeds by far)
@@ -14,7 +18,9 @@ import argparse
 import importlib
 import os
 import pkgutil
+import functools
 import shlex
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -34,6 +40,16 @@ def all_cases() -> list:
     return table
 
 
+def program_system_text(launcher: list, helper: str):
+    """The system's text for a code, as the program under test shows it."""
+    @functools.cache
+    def text(code: int) -> str:
+        out = subprocess.run(launcher + [helper, str(code)], stdin=subprocess.DEVNULL,
+                             capture_output=True, check=True).stdout
+        return out.decode("utf-8")
+    return text
+
+
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary")
@@ -42,6 +58,8 @@ def main() -> int:
     parser.add_argument("--launcher", default="")
     parser.add_argument("--platform", default="posix", choices=("posix", "win32"))
     parser.add_argument("--sanitized", action="store_true")
+    parser.add_argument("--spawn")
+    parser.add_argument("--system-text")
     args = parser.parse_args()
 
     table = [c for c in all_cases() if args.platform in c.platforms]
@@ -54,10 +72,13 @@ def main() -> int:
         table = [c for c in table if c.name == args.case]
         if not table:
             sys.exit(f"no case named {args.case}")
+    launcher = shlex.split(args.launcher)
+    system_text = (program_system_text(launcher, args.system_text) if args.system_text
+                   else os.strerror)
     failed = 0
     for case in table:
-        problems = run_case(case, os.path.abspath(args.binary), shlex.split(args.launcher),
-                            args.platform, os.strerror)
+        problems = run_case(case, os.path.abspath(args.binary), launcher, args.platform,
+                            system_text, spawn=args.spawn)
         if problems:
             failed += 1
             print(f"FAIL {case.name}\n  args: {case.args!r}\n  " + "\n  ".join(problems))
