@@ -13,7 +13,9 @@ struct Sequence {
   bool valid;
 };
 
-bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool is_surrogate(char32_t c) {
+  return c >= 0xD800 && c <= 0xDFFF;
+}
 
 // Reads the generalised UTF-8 sequence at the start of `bytes` (not empty). Surrogate code
 // points in three-byte form are accepted; overlong forms and values above U+10FFFF are not.

@@ -7,7 +7,9 @@
 namespace flip::os {
 namespace {
 
-std::string narrow(std::u16string_view s) { return {s.begin(), s.end()}; }
+std::string narrow(std::u16string_view s) {
+  return {s.begin(), s.end()};
+}
 
 TEST(WindowsPathsTest, ExtendedLengthForms) {
   const struct {

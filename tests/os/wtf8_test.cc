@@ -55,9 +55,9 @@ TEST(Wtf8Test, BytesThatAreNotWtf8BecomeReplacementCharacters) {
     std::u16string units;
   } cases[] = {
       {"\xFF", u"\uFFFD"},
-      {"a\xC3", u"a\uFFFD"},            // truncated at the end
-      {"\xE2\x82", u"\uFFFD"},          // a maximal subpart counts once
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},    // overlong form
+      {"a\xC3", u"a\uFFFD"},                              // truncated at the end
+      {"\xE2\x82", u"\uFFFD"},                            // a maximal subpart counts once
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong form
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\x80x", u"\uFFFDx"},
   };

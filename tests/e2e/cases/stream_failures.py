@@ -20,32 +20,34 @@ def _sparse_input(ctx):
 
 POSIX = ("posix",)
 
+# The code of a write into a pipe whose reader has gone.
+_BROKEN_PIPE = {"posix": errno.EPIPE, "win32": 232}
+
 CASES = [
     Case("stdout_reader_gone", ["hello"], stdout_mode=BROKEN_PIPE,
-         stderr="failed printing to stdout: Broken pipe (os error 32)\n", status=101,
-         platforms=POSIX),
+         stderr=lambda ctx: _failed_printing("stdout", _BROKEN_PIPE[ctx.platform])(ctx),
+         status=101),
     Case("stdout_full", ["hello"], stdout_mode=DEV_FULL,
          stderr=_failed_printing("stdout", errno.ENOSPC), status=101, platforms=POSIX),
     Case("stdout_full_empty_result", [""], stdout_mode=DEV_FULL,
          stderr=_failed_printing("stdout", errno.ENOSPC), status=101, platforms=POSIX),
-    Case("stdout_closed_swallows_the_result", ["hello"], stdout_mode=CLOSED, platforms=POSIX),
+    Case("stdout_closed_swallows_the_result", ["hello"], stdout_mode=CLOSED),
     Case("stdout_closed_file_result", ["-f", "in.txt"], files={"in.txt": "abc"},
-         stdout_mode=CLOSED, platforms=POSIX),
+         stdout_mode=CLOSED),
     Case("stdout_closed_output_file_still_written", ["abc", "-o", "out.txt"], stdout_mode=CLOSED,
-         files_after={"out.txt": "cba"}, platforms=POSIX),
+         files_after={"out.txt": "cba"}),
     # The first error line fails: a fatal stop; its report is lost on the same full stream.
     Case("stderr_full_during_error_report", ["-f", "missing.txt"], stderr_mode=DEV_FULL,
          status=101, platforms=POSIX),
     Case("stderr_closed_error_report_swallowed", ["-f", "missing.txt"], stderr_mode=CLOSED,
-         status=1, platforms=POSIX),
-    Case("stderr_closed_result_printed", ["hello"], stderr_mode=CLOSED, stdout="olleh\n",
-         platforms=POSIX),
+         status=1),
+    Case("stderr_closed_result_printed", ["hello"], stderr_mode=CLOSED, stdout="olleh\n"),
     Case("both_streams_closed_error_status_kept", ["-f", "missing.txt"], stdout_mode=CLOSED,
-         stderr_mode=CLOSED, status=1, platforms=POSIX),
+         stderr_mode=CLOSED, status=1),
     Case("input_larger_than_memory", ["-f", "huge.txt", "-o", "out.txt"], setup=_sparse_input,
          address_space_limit=256 << 20,
          stderr="Error: out of memory\nError: Kind(OutOfMemory)\n", status=1,
          files_after={"out.txt": None}, platforms=POSIX),
     Case("stdout_closed_input_missing", ["-f", "missing.txt"], stdout_mode=CLOSED,
-         stderr=os_failure(errno.ENOENT, "NotFound"), status=1, platforms=POSIX),
+         stderr=os_failure(errno.ENOENT, "NotFound"), status=1),
 ]
