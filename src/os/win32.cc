@@ -9,6 +9,7 @@
 
 #include "os/format_message.h"
 #include "os/os.h"
+#include "os/pty_pipe_name.h"
 #include "os/windows_codes.h"
 #include "os/windows_paths.h"
 #include "os/wtf8.h"
@@ -212,6 +213,35 @@ std::optional<std::string> environment_variable(const char* name) {
     }
     value.resize(n);  // n is the size needed, the terminating NUL included
   }
+}
+
+// A console, or the pipe of an MSYS or Cygwin terminal, recognised by its name.
+bool is_terminal(StdStream stream) {
+  HANDLE h = std_handle(stream);
+  if (h == nullptr) return false;
+  if (is_console(h)) return true;
+  if (::GetFileType(h) != FILE_TYPE_PIPE) return false;
+  // FILE_NAME_INFO: a 4-byte length, then the name; aligned for its length field.
+  alignas(FILE_NAME_INFO) unsigned char buffer[kPipeNameBufferBytes];
+  if (!::GetFileInformationByHandleEx(h, FileNameInfo, buffer, sizeof buffer)) return false;
+  const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
+  const auto* units = reinterpret_cast<const char16_t*>(buffer + sizeof info->FileNameLength);
+  return is_terminal_pipe_name(info->FileNameLength, {units, kPipeNameUnits});
+}
+
+// Both standard streams are switched, whichever is written; the first failing call ends it.
+std::optional<IoFailure> enable_escape_processing() {
+  HANDLE handles[] = {std_handle(StdStream::Output), std_handle(StdStream::Error)};
+  for (HANDLE h : handles) {
+    if (h == nullptr) {
+      return IoFailure::text_error(IoFailureKind::BrokenPipe, "console is detached");
+    }
+    DWORD mode;
+    if (!::GetConsoleMode(h, &mode)) return last_error();
+    if (!::SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return last_error();
+    if (handles[1] == handles[0]) break;
+  }
+  return std::nullopt;
 }
 
 File::~File() {

@@ -7,15 +7,18 @@
 set -eu
 action=$1
 export WINEPREFIX="$2" WINEDEBUG=-all
+# The wine64 package's own server, as its loader expects; the plain name where that is absent.
+server=/usr/lib/wine/wineserver64
+[ -x "$server" ] || server=wineserver
 case $action in
   start)
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    wineserver -p </dev/null >/dev/null 2>&1
+    "$server" -p </dev/null >/dev/null 2>&1
     /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
     ;;
   stop)
-    wineserver -k </dev/null >/dev/null 2>&1 || true
+    "$server" -k </dev/null >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
     ;;
   *)
