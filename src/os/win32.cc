@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "os/console.h"
 #include "os/format_message.h"
 #include "os/os.h"
 #include "os/pty_pipe_name.h"
@@ -150,6 +151,51 @@ std::expected<File, IoFailure> open_path(const OsString& path, DWORD access, DWO
   return File(reinterpret_cast<File::Native>(h));
 }
 
+// One write of a standard stream: on a console, one chunk converted to UTF-16; elsewhere one
+// WriteFile. Says how many bytes were taken.
+std::expected<std::size_t, IoFailure> write_std_once(HANDLE h, std::string_view bytes) {
+  if (!is_console(h)) {
+    DWORD put = 0;
+    const auto n = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+    if (!::WriteFile(h, bytes.data(), n, &put, nullptr)) return std::unexpected(last_error());
+    return put;
+  }
+  std::string_view chunk = bytes.substr(0, kConsoleChunk);
+  if (const std::size_t cut = complete_sequences_length(chunk); cut > 0) {
+    chunk = chunk.substr(0, cut);
+  }
+  if (auto failure = write_console_chunk(h, chunk)) return std::unexpected(std::move(*failure));
+  return chunk.size();
+}
+
+// The console calls of the colour writer. Nothing is buffered above the system, so a flush has
+// nothing to do.
+class Win32Console final : public Console {
+ public:
+  std::optional<Handle> std_handle(StdStream stream) override {
+    HANDLE h = os::std_handle(stream);
+    if (h == nullptr) return std::nullopt;
+    return reinterpret_cast<Handle>(h);
+  }
+  std::expected<std::uint16_t, IoFailure> screen_attributes(Handle handle) override {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!::GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(handle), &info)) {
+      return std::unexpected(last_error());
+    }
+    return info.wAttributes;
+  }
+  std::optional<IoFailure> set_text_attribute(Handle handle, std::uint16_t word) override {
+    if (!::SetConsoleTextAttribute(reinterpret_cast<HANDLE>(handle), word)) return last_error();
+    return std::nullopt;
+  }
+  std::expected<std::size_t, IoFailure> write(StdStream stream, std::string_view bytes) override {
+    HANDLE h = os::std_handle(stream);
+    if (h == nullptr) return bytes.size();  // a stream the process does not have swallows
+    return write_std_once(h, bytes);
+  }
+  std::optional<IoFailure> flush(StdStream) override { return std::nullopt; }
+};
+
 // The system message tables through the real calls.
 class SystemMessageTables final : public MessageTables {
  public:
@@ -213,6 +259,11 @@ std::optional<std::string> environment_variable(const char* name) {
     }
     value.resize(n);  // n is the size needed, the terminating NUL included
   }
+}
+
+Console& system_console() {
+  static Win32Console console;
+  return console;
 }
 
 // A console, or the pipe of an MSYS or Cygwin terminal, recognised by its name.
