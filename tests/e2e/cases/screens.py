@@ -5,7 +5,7 @@ The program name in usage lines is the file name of argv[0]; the version line al
 "flip-text".
 """
 
-from e2e import Case
+from e2e import BROKEN_PIPE, CLOSED, DEV_FULL, Case
 from screen_texts import ERRORS, HELP, POSIX_ERRORS, VERSION, render
 
 POSIX = ("posix",)
@@ -46,6 +46,14 @@ CASES = [
     version_case("version_long", ["--version"]),
     version_case("version_in_cluster", ["-fV"]),
     version_case("version_under_another_name", ["-V"], argv0=RENAMED, platforms=POSIX),
+
+    # A screen that cannot be written is lost without a word; the status stays.
+    Case("help_into_broken_pipe", ["-h"], stdout_mode=BROKEN_PIPE, platforms=POSIX),
+    Case("help_into_full_device", ["--help"], stdout_mode=DEV_FULL, platforms=POSIX),
+    Case("version_without_stdout", ["-V"], stdout_mode=CLOSED),
+    Case("error_into_broken_pipe", ["-x"], stderr_mode=BROKEN_PIPE, status=2, platforms=POSIX),
+    Case("error_into_full_device", ["-x"], stderr_mode=DEV_FULL, status=2, platforms=POSIX),
+    Case("error_without_stderr", ["a", "b"], stderr_mode=CLOSED, status=2),
 ]
 
 for _name, _args, _screen in ERRORS:
