@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "kernels.h"
+
 namespace flip {
 namespace {
 
@@ -45,12 +47,7 @@ Prefix match_prefix(std::string_view s, std::size_t i) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const Prefix p = match_prefix(bytes, i);
-    if (p.matched != p.expected) return false;
-    i += p.matched;
-  }
-  return true;
+  return kernels::active().validate(bytes.data(), bytes.size());
 }
 
 std::string utf8_lossy(std::string_view bytes) {
@@ -100,8 +97,8 @@ namespace {
 // The White_Space property, which is small enough to list.
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 }  // namespace

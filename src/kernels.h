@@ -1,0 +1,73 @@
+#pragma once
+
+// The inner loops of UTF-8 validation and reversal, in a portable form and in vector forms for
+// the processors that have them. The public operations (`is_valid_utf8`, `reverse_text`, ...)
+// run the best form this processor supports; tests and benchmarks may pick one:
+//
+//   for (KernelPath path : available_paths()) {
+//     select_path(path);
+//     ... is_valid_utf8(bytes) now runs `path` ...
+//   }
+//
+// Reversal is split into two steps that vector code does well: reversing bytes, which turns
+// each multi-byte group of valid UTF-8 around too, and restoring the groups, which puts the
+// bytes of each group back in order. A group of byte-reversed text is its continuation bytes
+// followed by its lead byte; restoring makes it a lead byte followed by its continuations.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace flip::kernels {
+
+enum class KernelPath {
+  Portable,  // plain C++, any processor
+  Sse2,      // x86-64 baseline
+  Avx2,      // x86-64 with AVX2, chosen at run time
+};
+
+struct Kernels {
+  // True when the bytes are well-formed UTF-8.
+  bool (*validate)(const char* bytes, std::size_t size);
+  // Writes the scalar values of the valid UTF-8 `src` into `dst` in reverse order; `dst` has
+  // room for `size` bytes and does not overlap `src`.
+  void (*reverse_copy)(const char* src, std::size_t size, char* dst);
+  // Exchanges the `size` bytes at `front` with the `size` bytes at `back`, each in reverse
+  // order: front[i] takes back[size - 1 - i] and the other way round. The ranges do not
+  // overlap.
+  void (*swap_reversed)(char* front, char* back, std::size_t size);
+  // Puts the bytes of every multi-byte group back in order. The range holds whole groups of
+  // byte-reversed valid UTF-8.
+  void (*restore_groups)(char* bytes, std::size_t size);
+};
+
+// The kernels the public operations run.
+const Kernels& active();
+KernelPath active_path();
+
+// Makes `path` the active one; false (and nothing changes) when this processor cannot run it.
+bool select_path(KernelPath path);
+
+// The paths this processor can run, the portable one first and the best one last.
+std::span<const KernelPath> available_paths();
+
+std::string_view path_name(KernelPath path);
+
+// Reverses the bytes of a range in place.
+inline void reverse_bytes(const Kernels& k, char* bytes, std::size_t size) {
+  k.swap_reversed(bytes, bytes + (size + 1) / 2, size / 2);
+}
+
+// The portable kernels; the vector forms hand their ends (the last few bytes) to these.
+namespace portable {
+bool validate(const char* bytes, std::size_t size);
+void reverse_copy(const char* src, std::size_t size, char* dst);
+void swap_reversed(char* front, char* back, std::size_t size);
+void restore_groups(char* bytes, std::size_t size);
+}  // namespace portable
+
+// The vector kernels of `path` when this build has them and this processor can run them;
+// nullptr otherwise. One definition per processor family (kernels_x86.cc, kernels_none.cc).
+const Kernels* vector_kernels(KernelPath path);
+
+}  // namespace flip::kernels
