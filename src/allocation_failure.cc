@@ -1,27 +1,16 @@
 // Running out of memory anywhere but in the input buffer ends the process at once with one
 // line on standard error. Replacing the global allocation functions does it in one place.
 
+#include "allocation_failure.h"
+
 #include <cstdlib>
 #include <new>
 #include <string>
 
-#include "os/os.h"
-
 namespace {
 
 [[noreturn]] void report_and_abort(std::size_t size) {
-  // Formatted by hand: there is no memory to build a string with.
-  char digits[24];
-  char* p = digits + sizeof digits;
-  do {
-    *--p = static_cast<char>('0' + size % 10);
-    size /= 10;
-  } while (size != 0);
-  const std::string_view pieces[] = {"memory allocation of ",
-                                     {p, static_cast<std::size_t>(digits + sizeof digits - p)},
-                                     " bytes failed\n"};
-  (void)flip::os::write_std(flip::os::StdStream::Error, pieces);
-  flip::os::abort_process();
+  flip::report_allocation_failure(size);
 }
 
 void* allocate(std::size_t size) {

@@ -1,7 +1,10 @@
 #include "byte_buffer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+
+#include "allocation_failure.h"
 
 namespace flip {
 
@@ -20,7 +23,17 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
   return *this;
 }
 
-ByteBuffer::~ByteBuffer() { std::free(data_); }
+ByteBuffer::~ByteBuffer() {
+  std::free(data_);
+}
+
+ByteBuffer ByteBuffer::copy_of(std::string_view text) {
+  ByteBuffer buffer;
+  if (!buffer.try_reserve(text.size())) report_allocation_failure(text.size());
+  if (!text.empty()) std::memcpy(buffer.data_, text.data(), text.size());
+  buffer.size_ = text.size();
+  return buffer;
+}
 
 bool ByteBuffer::try_reserve(std::size_t capacity) {
   if (capacity <= capacity_) return true;

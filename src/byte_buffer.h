@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace flip {
@@ -16,6 +17,10 @@ class ByteBuffer {
   ByteBuffer& operator=(const ByteBuffer&) = delete;
   ~ByteBuffer();
 
+  // A buffer holding a copy of `text`. Running out of memory here is not the input file's
+  // failure: it ends the process with the allocation report.
+  static ByteBuffer copy_of(std::string_view text);
+
   // Makes room for at least `capacity` bytes in all; false when memory runs out.
   [[nodiscard]] bool try_reserve(std::size_t capacity);
 
@@ -24,6 +29,12 @@ class ByteBuffer {
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
   std::string_view view() const { return {data_, size_}; }
+  std::span<char> bytes() { return {data_, size_}; }
+
+  // Keeps the first `size` bytes, at most as many as there are; the room stays.
+  void truncate(std::size_t size) {
+    if (size < size_) size_ = size;
+  }
 
   // The free room after the bytes, and marking `n` bytes of it as used.
   char* spare() { return data_ + size_; }

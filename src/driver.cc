@@ -8,13 +8,20 @@
 namespace flip {
 namespace {
 
-std::string reverse(std::string_view text, const Cli& cli) {
-  return cli.file && cli.line_by_line ? reverse_lines(text) : reverse_text(text);
+// Reverses the text in its own buffer, so that the process holds one copy of it.
+void reverse_in_place(ByteBuffer& text, const Cli& cli) {
+  if (cli.file && cli.line_by_line) {
+    text.truncate(reverse_lines_in_place(text.bytes()));
+  } else {
+    reverse_text_in_place(text.bytes());
+  }
 }
 
-RunOutcome deliver(std::string result, const Cli& cli) {
+RunOutcome deliver(ByteBuffer result, const Cli& cli) {
   if (!cli.output) return Print{std::move(result)};
-  if (auto failure = write_text_file(*cli.output, result)) return Failed{std::move(*failure)};
+  if (auto failure = write_text_file(*cli.output, result.view())) {
+    return Failed{std::move(*failure)};
+  }
   return Written{};
 }
 
@@ -37,19 +44,23 @@ void print_error_line(const std::string& form) {
 }  // namespace
 
 RunOutcome run(const Cli& cli) {
-  if (!cli.file) return deliver(reverse(cli.input, cli), cli);
-  auto text = read_text_file(OsString(cli.input));
-  if (!text) return Failed{std::move(text.error())};
-  std::string result = reverse(text->view(), cli);
-  *text = ByteBuffer();  // the input is released once the reversal is built
-  return deliver(std::move(result), cli);
+  ByteBuffer text;
+  if (cli.file) {
+    auto read = read_text_file(OsString(cli.input));
+    if (!read) return Failed{std::move(read.error())};
+    text = std::move(*read);
+  } else {
+    text = ByteBuffer::copy_of(cli.input);
+  }
+  reverse_in_place(text, cli);
+  return deliver(std::move(text), cli);
 }
 
 int process_main(std::span<const OsString> args) {
   const Cli cli = parse_command_line(args);
   RunOutcome outcome = run(cli);
   if (auto* print = std::get_if<Print>(&outcome)) {
-    const std::string_view pieces[] = {print->text, "\n"};
+    const std::string_view pieces[] = {print->text.view(), "\n"};
     if (auto failure = os::write_std(os::StdStream::Output, pieces)) {
       fatal_print_failure("stdout", *failure);
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "byte_buffer.h"
 #include "cli/cli.h"
 #include "io_failure.h"
 #include "os_string.h"
@@ -13,7 +14,7 @@ namespace flip {
 // What a run hands back to the process entry: a result to print, the news that it was written
 // to the output file, or the failure that stopped it.
 struct Print {
-  std::string text;
+  ByteBuffer text;  // the input's own buffer, reversed in place
 };
 struct Written {};
 struct Failed {

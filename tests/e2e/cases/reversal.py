@@ -36,3 +36,34 @@ CASES = [
          files={"same.txt": "abc\n"}, files_after={"same.txt": "\ncba"}),
     Case("output_to_dev_null", ["abc", "-o", "/dev/null"], platforms=("posix",)),
 ]
+
+
+def _large_text() -> str:
+    """About 300 KiB of lines mixing ASCII with two-, three- and four-byte characters, some
+    ending in CR LF, so that whole and line reversal cross the pieces they work in."""
+    import random
+    rng = random.Random(20261222)
+    pool = "abcdefghij KLMNOP 0123456789.,;" * 3 + "\u00e9\u00df\u0436\u4e2d\u6587\u20ac\U0001F600\U0001F389\u0301"
+    lines = []
+    size = 0
+    while size < 300 * 1024:
+        line = "".join(rng.choice(pool) for _ in range(rng.randint(0, 200)))
+        line += rng.choice(["\n", "\n", "\n", "\r\n"])
+        lines.append(line)
+        size += len(line.encode())
+    return "".join(lines)
+
+
+_LARGE = _large_text()
+_LARGE_LINES = "\n".join(line[::-1] for line in _LARGE.replace("\r\n", "\n").split("\n")[:-1])
+
+CASES += [
+    Case("file_large_whole", ["-f", "in.txt"], files={"in.txt": _LARGE},
+         stdout=_LARGE[::-1] + "\n"),
+    Case("file_large_lines", ["-f", "in.txt", "-l"], files={"in.txt": _LARGE},
+         stdout=_LARGE_LINES + "\n"),
+    Case("file_large_whole_to_output", ["-f", "in.txt", "-o", "out.txt"],
+         files={"in.txt": _LARGE}, files_after={"out.txt": _LARGE[::-1]}),
+    Case("file_large_lines_in_place_of_input", ["-f", "same.txt", "-l", "-o", "same.txt"],
+         files={"same.txt": _LARGE}, files_after={"same.txt": _LARGE_LINES}),
+]
