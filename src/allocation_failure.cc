@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "os/os.h"
+
 namespace {
 
 [[noreturn]] void report_and_abort(std::size_t size) {
