@@ -1,0 +1,77 @@
+// The argument parser on argument vectors made from the fuzz bytes, and the rendering of
+// whatever outcome it gives. A successful parse always fills the record; every screen is
+// UTF-8 and ends with exactly one line feed; every error screen opens with its label.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "cli/build_command.h"
+#include "cli/fill_cli.h"
+#include "cli/parse_arguments.h"
+#include "cli/render_help.h"
+#include "cli/render_parse_error.h"
+#include "cli/render_version.h"
+#include "cli/usage_name.h"
+#include "term/styled_text.h"
+#include "utf8.h"
+
+namespace {
+
+// Elements are separated by NUL bytes, which an argument vector cannot hold. The first element
+// names the program, as it does in a real argument vector.
+std::vector<flip::OsString> argument_vector(std::string_view bytes) {
+  std::vector<flip::OsString> args;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nul = bytes.find('\0', start);
+    args.emplace_back(std::string(bytes.substr(start, nul - start)));
+    if (nul == std::string_view::npos) return args;
+    start = nul + 1;
+  }
+}
+
+flip::StyledText render(const flip::ParseError& error, const flip::CommandSpec& cmd) {
+  switch (error.kind) {
+    case flip::ParseErrorKind::HelpRequested:
+      return flip::render_help(cmd, error.form);
+    case flip::ParseErrorKind::VersionRequested:
+      return flip::render_version(cmd);
+    default:
+      return flip::render_parse_error(error, cmd);
+  }
+}
+
+bool ends_with_one_line_feed(std::string_view text) {
+  return text.ends_with('\n') && !text.ends_with("\n\n");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<flip::OsString> args =
+      argument_vector({reinterpret_cast<const char*>(data), size});
+  flip::CommandSpec cmd = flip::build_command();
+  cmd.usage_name = flip::usage_name_from(args.front());
+  flip::complete_command(cmd);
+
+  const auto values = flip::parse_arguments(cmd, std::span(args).subspan(1));
+  if (values) {
+    FUZZ_CHECK(values->find("input") != nullptr);
+    const auto cli = flip::fill_cli(*values);
+    FUZZ_CHECK(cli.has_value());
+    FUZZ_CHECK(flip::is_valid_utf8(cli->input));
+    FUZZ_CHECK(!cli->output || !cli->output->empty());
+    return 0;
+  }
+
+  const flip::StyledText screen = render(values.error(), cmd);
+  const std::string plain = flip::plain_text(screen);
+  FUZZ_CHECK(flip::is_valid_utf8(screen.bytes()));
+  FUZZ_CHECK(ends_with_one_line_feed(screen.bytes()));
+  FUZZ_CHECK(ends_with_one_line_feed(plain));
+  if (!flip::is_request(values.error().kind)) FUZZ_CHECK(plain.starts_with("error: "));
+  return 0;
+}

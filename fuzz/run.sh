@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (preset fuzz: clang 14, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for a while, one after the other.
+#
+#   fuzz/run.sh [SECONDS [TARGET...]]     default: 30 seconds each, every target
+#
+# Each target starts from its committed seeds (fuzz/corpus/TARGET, never written to) and from
+# what earlier runs found (build/fuzz/corpus/TARGET, kept between runs), with the dictionary
+# fuzz/dict/TARGET.dict when there is one. An input that breaks an invariant or trips a
+# sanitizer is saved under build/fuzz/findings/ and the script fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-30}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for seeds in fuzz/corpus/*/; do targets+=("$(basename "$seeds")"); done
+fi
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${targets[@]}"
+
+mkdir -p build/fuzz/findings build/fuzz/logs
+failed=()
+for target in "${targets[@]}"; do
+  mkdir -p "build/fuzz/corpus/$target"
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+           -artifact_prefix="build/fuzz/findings/$target-")
+  [ -f "fuzz/dict/$target.dict" ] && options+=(-dict="fuzz/dict/$target.dict")
+  log="build/fuzz/logs/$target.log"
+  if "build/fuzz/fuzz/$target" "${options[@]}" "build/fuzz/corpus/$target" \
+       "fuzz/corpus/$target" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "$target: $runs inputs in $seconds s, no finding"
+  else
+    failed+=("$target")
+    echo "$target: FINDING, see $log and build/fuzz/findings/$target-*"
+    grep -E 'invariant broken|ERROR:|SUMMARY:|runtime error' "$log" | head -5 || true
+  fi
+done
+[ ${#failed[@]} -eq 0 ]
