@@ -11,37 +11,48 @@
 
 namespace flip::reference {
 
-// The scalar values of `bytes`, or nothing when they are not well-formed UTF-8. Decodes each
-// sequence from the length its lead byte announces, then rejects what the value rules out:
-// overlong forms, surrogates and values above U+10FFFF.
+struct Decoded {
+  char32_t scalar;
+  std::size_t length;
+};
+
+// The scalar value whose encoding starts at `bytes[i]`, or nothing when no well-formed sequence
+// starts there. Decodes from the length the lead byte announces, then rejects what the value
+// rules out: overlong forms, surrogates and values above U+10FFFF.
+inline std::optional<Decoded> decode_one(std::string_view bytes, std::size_t i) {
+  const auto lead = static_cast<std::uint8_t>(bytes[i]);
+  std::size_t len;
+  char32_t c;
+  if (lead < 0x80) {
+    len = 1, c = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    len = 2, c = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    len = 3, c = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    len = 4, c = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (bytes.size() - i < len) return std::nullopt;
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<std::uint8_t>(bytes[i + k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
+  return Decoded{c, len};
+}
+
+// The scalar values of `bytes`, or nothing when they are not well-formed UTF-8.
 inline std::optional<std::vector<char32_t>> decode(std::string_view bytes) {
   std::vector<char32_t> out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<std::uint8_t>(bytes[i]);
-    std::size_t len;
-    char32_t c;
-    if (lead < 0x80) {
-      len = 1, c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      len = 2, c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      len = 3, c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      len = 4, c = lead & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (bytes.size() - i < len) return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto b = static_cast<std::uint8_t>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
-    out.push_back(c);
-    i += len;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto d = decode_one(bytes, i);
+    if (!d) return std::nullopt;
+    out.push_back(d->scalar);
+    i += d->length;
   }
   return out;
 }
@@ -68,29 +79,21 @@ inline std::string encode(const std::vector<char32_t>& scalars) {
   return out;
 }
 
-// Valid UTF-8 made from arbitrary bytes: each group of four bytes picks one scalar value, so
-// that every length of sequence, and the values at the edges of the ranges, are reached.
+// Valid UTF-8 made from arbitrary bytes: well-formed sequences are kept as they are, so that
+// real texts serve as seeds and long ASCII runs come easily; every other byte stands for a line
+// feed or for a value of two, three or four bytes, picked by its low bits.
 inline std::string text_from_bytes(std::string_view bytes) {
   std::vector<char32_t> scalars;
-  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-    const auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[i + k]); };
-    char32_t c;
-    switch (b(0) & 3) {
-      case 0:  // ASCII, where the line terminators live
-        c = b(1) & 0x7F;
-        break;
-      case 1:
-        c = 0x80 + ((b(1) << 8 | b(2)) % (0x800 - 0x80));
-        break;
-      case 2:
-        c = 0x800 + ((b(1) << 8 | b(2)) % (0x10000 - 0x800 - 0x800));
-        if (c >= 0xD800) c += 0x800;  // past the surrogates
-        break;
-      default:
-        c = 0x10000 + ((b(1) << 16 | b(2) << 8 | b(3)) % (0x110000 - 0x10000));
-        break;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const auto d = decode_one(bytes, i)) {
+      scalars.push_back(d->scalar);
+      i += d->length;
+      continue;
     }
-    scalars.push_back(c);
+    const auto b = static_cast<std::uint8_t>(bytes[i++]);
+    static constexpr char32_t kBase[] = {0x0A, 0x80, 0x800, 0x10000};
+    static constexpr char32_t kStep[] = {0, 1, 97, 4099};
+    scalars.push_back(kBase[b & 3] + (b >> 2) * kStep[b & 3]);
   }
   return encode(scalars);
 }

@@ -1,23 +1,61 @@
-// Both reversals on valid UTF-8 made from the fuzz bytes: each agrees with the reference,
-// keeps the byte length, and reversing the whole text twice gives it back.
+// Both reversals and their in-place forms, on valid UTF-8 made from the fuzz bytes, on every
+// kernel path this processor runs and at every alignment: each agrees with the reference,
+// keeps the byte length, reversing the whole text twice gives it back, and the in-place forms
+// leave what the pure ones return.
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "check.h"
+#include "kernels.h"
 #include "reference.h"
 #include "reverse.h"
 
+namespace {
+
+// The text in a buffer of exactly its size after `offset` bytes, so that a read past either
+// end is a heap overflow the sanitizer sees.
+struct Placed {
+  Placed(std::string_view text, std::size_t offset)
+      : storage(new char[offset + text.size()]), bytes(storage.get() + offset, text.size()) {
+    if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
+  }
+  std::string_view view() const { return {bytes.data(), bytes.size()}; }
+
+  std::unique_ptr<char[]> storage;
+  std::span<char> bytes;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t offset = data[0] % 64;
   const std::string text =
-      flip::reference::text_from_bytes({reinterpret_cast<const char*>(data), size});
+      flip::reference::text_from_bytes({reinterpret_cast<const char*>(data) + 1, size - 1});
+  const std::string expected = flip::reference::reverse_text(text);
+  const std::string expected_lines = flip::reference::reverse_lines(text);
 
-  const std::string reversed = flip::reverse_text(text);
-  FUZZ_CHECK(reversed.size() == text.size());
-  FUZZ_CHECK(reversed == flip::reference::reverse_text(text));
-  FUZZ_CHECK(flip::reverse_text(reversed) == text);
+  for (const flip::kernels::KernelPath path : flip::kernels::available_paths()) {
+    FUZZ_CHECK(flip::kernels::select_path(path));
+    const Placed input(text, offset);
 
-  FUZZ_CHECK(flip::reverse_lines(text) == flip::reference::reverse_lines(text));
+    const std::string reversed = flip::reverse_text(input.view());
+    FUZZ_CHECK(reversed == expected);
+    FUZZ_CHECK(flip::reverse_text(reversed) == text);
+    FUZZ_CHECK(flip::reverse_lines(input.view()) == expected_lines);
+
+    Placed whole(text, offset);
+    flip::reverse_text_in_place(whole.bytes);
+    FUZZ_CHECK(whole.view() == expected);
+
+    Placed lines(text, offset);
+    const std::size_t kept = flip::reverse_lines_in_place(lines.bytes);
+    FUZZ_CHECK(lines.view().substr(0, kept) == expected_lines);
+  }
   return 0;
 }
