@@ -36,22 +36,19 @@ CASES = [
     help_case("help_ends_the_parse", ["-h", "extra"]),
     help_case("help_after_input", ["extra", "-h"]),
     help_case("help_in_cluster", ["-fh"]),
-    help_case("help_under_another_name", ["--help"], argv0=RENAMED, prog="flip-text.exe",
-              platforms=POSIX),
-    help_case("help_argv0_without_file_name", ["-h"], argv0="/", prog="flip-text",
-              platforms=POSIX),
-    help_case("help_argv0_file_name_not_utf8", ["-h"], argv0=b"/opt/flip\xff", prog="flip-text",
-              platforms=POSIX),
+    help_case("help_under_another_name", ["--help"], argv0=RENAMED, prog="flip-text.exe"),
+    help_case("help_argv0_without_file_name", ["-h"], argv0="/", prog="flip-text"),
+    help_case("help_argv0_file_name_not_utf8", ["-h"], argv0=b"/opt/flip\xff", prog="flip-text"),
     version_case("version_short", ["-V"]),
     version_case("version_long", ["--version"]),
     version_case("version_in_cluster", ["-fV"]),
-    version_case("version_under_another_name", ["-V"], argv0=RENAMED, platforms=POSIX),
+    version_case("version_under_another_name", ["-V"], argv0=RENAMED),
 
     # A screen that cannot be written is lost without a word; the status stays.
-    Case("help_into_broken_pipe", ["-h"], stdout_mode=BROKEN_PIPE, platforms=POSIX),
+    Case("help_into_broken_pipe", ["-h"], stdout_mode=BROKEN_PIPE),
     Case("help_into_full_device", ["--help"], stdout_mode=DEV_FULL, platforms=POSIX),
     Case("version_without_stdout", ["-V"], stdout_mode=CLOSED),
-    Case("error_into_broken_pipe", ["-x"], stderr_mode=BROKEN_PIPE, status=2, platforms=POSIX),
+    Case("error_into_broken_pipe", ["-x"], stderr_mode=BROKEN_PIPE, status=2),
     Case("error_into_full_device", ["-x"], stderr_mode=DEV_FULL, status=2, platforms=POSIX),
     Case("error_without_stderr", ["a", "b"], stderr_mode=CLOSED, status=2),
 ]
@@ -59,23 +56,22 @@ CASES = [
 for _name, _args, _screen in ERRORS:
     CASES.append(Case(f"screen_{_name}", _args, stderr=plain(_screen), status=2))
     CASES.append(Case(f"screen_{_name}_under_another_name", _args, argv0=RENAMED,
-                      stderr=plain(_screen, "flip-text.exe"), status=2, platforms=POSIX))
+                      stderr=plain(_screen, "flip-text.exe"), status=2))
 
 for _name, _args, _screen in POSIX_ERRORS:
-    CASES.append(Case(f"screen_{_name}", _args, stderr=plain(_screen), status=2,
-                      platforms=POSIX))
+    CASES.append(Case(f"screen_{_name}", _args, stderr=plain(_screen), status=2))
     CASES.append(Case(f"screen_{_name}_under_another_name", _args, argv0=RENAMED,
-                      stderr=plain(_screen, "flip-text.exe"), status=2, platforms=POSIX))
+                      stderr=plain(_screen, "flip-text.exe"), status=2))
 
 # Written out in full once, independently of the parts above.
-CASES.append(Case("screen_unknown_short_flag_literal", ["-x"], status=2, stderr=(
+CASES.append(Case("screen_unknown_short_flag_literal", ["-x"], status=2, platforms=POSIX, stderr=(
     "error: unexpected argument '-x' found\n"
     "\n"
     "  tip: to pass '-x' as a value, use '-- -x'\n"
     "\n"
     "Usage: flip-text [OPTIONS] <INPUT>\n"
     "\n"
-    "For more information, try '--help'.\n"), platforms=POSIX))
+    "For more information, try '--help'.\n")))
 CASES.append(Case("help_literal", ["--help"], platforms=POSIX, stdout=(
     "A CLI tool to encode strings and files using Flip-Text encoding\n"
     "\n"
