@@ -137,12 +137,18 @@ void restore_groups(char* bytes, std::size_t size) {
   }
 }
 
+std::uint64_t line_feeds(const char* block) {
+  std::uint64_t found = 0;
+  for (std::size_t i = 0; i < 64; ++i) found |= std::uint64_t{block[i] == '\n'} << i;
+  return found;
+}
+
 }  // namespace portable
 
 namespace {
 
 constexpr Kernels kPortable{portable::validate, portable::reverse_copy, portable::swap_reversed,
-                            portable::restore_groups};
+                            portable::restore_groups, portable::line_feeds};
 
 constexpr KernelPath kVectorPaths[] = {KernelPath::Sse2, KernelPath::Avx2};
 

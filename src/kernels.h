@@ -15,6 +15,7 @@
 // followed by its lead byte; restoring makes it a lead byte followed by its continuations.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -39,6 +40,8 @@ struct Kernels {
   // Puts the bytes of every multi-byte group back in order. The range holds whole groups of
   // byte-reversed valid UTF-8.
   void (*restore_groups)(char* bytes, std::size_t size);
+  // Bit i is set when block[i] is a line feed, for the 64 bytes at `block`.
+  std::uint64_t (*line_feeds)(const char* block);
 };
 
 // The kernels the public operations run.
@@ -64,6 +67,7 @@ bool validate(const char* bytes, std::size_t size);
 void reverse_copy(const char* src, std::size_t size, char* dst);
 void swap_reversed(char* front, char* back, std::size_t size);
 void restore_groups(char* bytes, std::size_t size);
+std::uint64_t line_feeds(const char* block);
 }  // namespace portable
 
 // The vector kernels of `path` when this build has them and this processor can run them;

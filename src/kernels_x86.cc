@@ -108,7 +108,19 @@ void restore_groups_sse2(char* bytes, std::size_t size) {
   portable::restore_groups(bytes + i, size - i);
 }
 
-constexpr Kernels kSse2{validate_sse2, reverse_copy_sse2, swap_reversed_sse2, restore_groups_sse2};
+std::uint64_t line_feeds_sse2(const char* block) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::uint64_t found = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto bits = static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(block + 16 * i), lf))));
+    found |= bits << (16 * i);
+  }
+  return found;
+}
+
+constexpr Kernels kSse2{validate_sse2, reverse_copy_sse2, swap_reversed_sse2, restore_groups_sse2,
+                        line_feeds_sse2};
 
 // --- AVX2 -------------------------------------------------------------------------------------
 
@@ -177,19 +189,78 @@ FLIP_AVX2 std::size_t reverse_copy16(const char* src, char* dst) {
   return open_mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(open_mask));
 }
 
+// The fixed-stride form of restoring, for long ranges. Output byte k of byte-reversed text t
+// is t[k + ahead(k) - behind(k)] as in restore16, and both counts look at most three bytes
+// away, so 32 output bytes at p follow from two windows: a = t[p-4, p+28) and
+// b = t[p+4, p+36). Each 16-byte lane of a window yields its middle eight bytes (lane positions
+// 4 to 11, whose neighbourhood lies inside the lane): a gives p+0..8 and p+16..24, b gives
+// p+8..16 and p+24..32. No block waits for the one before it.
+FLIP_AVX2 __m256i mirrored_lanes(__m256i w) {
+  const __m256i iota = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
+                                        2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), w);
+  const __m256i a1 = _mm256_and_si256(cont, _mm256_srli_si256(cont, 1));
+  const __m256i a2 = _mm256_and_si256(a1, _mm256_srli_si256(cont, 2));
+  const __m256i ahead = _mm256_sub_epi8(_mm256_sub_epi8(_mm256_sub_epi8(zero, cont), a1), a2);
+  const __m256i b1 = _mm256_slli_si256(cont, 1);
+  const __m256i b2 = _mm256_and_si256(b1, _mm256_slli_si256(cont, 2));
+  const __m256i b3 = _mm256_and_si256(b2, _mm256_slli_si256(cont, 3));
+  const __m256i behind = _mm256_sub_epi8(_mm256_sub_epi8(_mm256_sub_epi8(zero, b1), b2), b3);
+  const __m256i from = _mm256_sub_epi8(_mm256_add_epi8(iota, ahead), behind);
+  return _mm256_srli_si256(_mm256_shuffle_epi8(w, from), 4);
+}
+
+FLIP_AVX2 __m256i restore32(__m256i a, __m256i b) {
+  return _mm256_unpacklo_epi64(mirrored_lanes(a), mirrored_lanes(b));
+}
+
+// Ranges shorter than this are restored 16 bytes at a time from group boundaries.
+constexpr std::size_t kFixedStrideMinimum = 96;
+
+// The byte-reversed text of `src` from position `from` on, as far as there is any, in a copy
+// padded with zero bytes (which are no continuation bytes) on both sides: the copy's byte
+// 4 + j is t[from + j].
+struct PaddedWindow {
+  alignas(32) char bytes[112] = {};
+};
+
+FLIP_AVX2 void reversed_window(const char* src, std::size_t size, std::ptrdiff_t from,
+                               PaddedWindow& w) {
+  for (std::ptrdiff_t j = -4; j < 100; ++j) {
+    const std::ptrdiff_t at = from + j;
+    if (at >= 0 && at < static_cast<std::ptrdiff_t>(size)) w.bytes[4 + j] = src[size - 1 - at];
+  }
+}
+
 [[gnu::target("avx2")]] void reverse_copy_avx2(const char* src, std::size_t size, char* dst) {
-  std::size_t p = 0;
-  while (size - p >= 32) {
-    const __m256i v = load32(src + p);
-    if (is_ascii32(v)) {
-      store32(dst + size - p - 32, reverse32(v));
-      p += 32;
+  if (size < kFixedStrideMinimum) {
+    std::size_t p = 0;
+    while (size - p >= 16) p += reverse_copy16(src + p, dst + size - p - 16);
+    portable::reverse_copy(src + p, size - p, dst);
+    return;
+  }
+  // t[q] is src[size - 1 - q]; dst is t with its groups restored.
+  PaddedWindow head;
+  reversed_window(src, size, 0, head);
+  store32(dst, restore32(load32(head.bytes), load32(head.bytes + 8)));
+  std::size_t q = 32;
+  for (; size - q >= 36; q += 32) {
+    const char* const end = src + size - q;  // t[q] is end[-1]
+    const __m256i a = reverse32(load32(end - 28));
+    const __m256i b = reverse32(load32(end - 36));
+    if (is_ascii32(_mm256_or_si256(a, b))) {
+      store32(dst + q, reverse32(load32(end - 32)));
     } else {
-      p += reverse_copy16(src + p, dst + size - p - 16);
+      store32(dst + q, restore32(a, b));
     }
   }
-  while (size - p >= 16) p += reverse_copy16(src + p, dst + size - p - 16);
-  portable::reverse_copy(src + p, size - p, dst);
+  PaddedWindow tail;
+  reversed_window(src, size, static_cast<std::ptrdiff_t>(q), tail);
+  alignas(32) char out[64];
+  store32(out, restore32(load32(tail.bytes), load32(tail.bytes + 8)));
+  store32(out + 32, restore32(load32(tail.bytes + 32), load32(tail.bytes + 40)));
+  std::memcpy(dst + q, out, size - q);
 }
 
 [[gnu::target("avx2")]] void swap_reversed_avx2(char* front, char* back, std::size_t size) {
@@ -204,22 +275,46 @@ FLIP_AVX2 std::size_t reverse_copy16(const char* src, char* dst) {
 }
 
 [[gnu::target("avx2")]] void restore_groups_avx2(char* bytes, std::size_t size) {
-  std::size_t i = 0;
-  while (size - i >= 16) {
-    if (size - i >= 32 && is_ascii32(load32(bytes + i))) {
-      i += 32;
-      continue;
+  if (size < kFixedStrideMinimum) {
+    std::size_t i = 0;
+    while (size - i >= 16) {
+      const __m128i v = load16(bytes + i);
+      std::size_t whole = 16;
+      if (!is_ascii16(v)) store16(bytes + i, restore16(v, whole));
+      i += whole;
     }
-    const __m128i v = load16(bytes + i);
-    if (is_ascii16(v)) {
-      i += 16;
-      continue;
-    }
-    std::size_t whole;
-    store16(bytes + i, restore16(v, whole));
-    i += whole;
+    portable::restore_groups(bytes + i, size - i);
+    return;
   }
-  portable::restore_groups(bytes + i, size - i);
+  // Each block is stored only after the windows of the next one are loaded, since those
+  // windows reach four bytes back into it and must see the bytes before restoring. The range
+  // holds whole groups, so the zero bytes before and after it in the padded copies change
+  // nothing.
+  PaddedWindow head;
+  std::memcpy(head.bytes + 4, bytes, 36);
+  __m256i pending = restore32(load32(head.bytes), load32(head.bytes + 8));
+  bool pending_changes = true;
+  std::size_t pending_at = 0;
+  std::size_t p = 32;
+  for (; size - p >= 36; p += 32) {
+    const __m256i a = load32(bytes + p - 4);
+    const __m256i b = load32(bytes + p + 4);
+    if (pending_changes) store32(bytes + pending_at, pending);
+    pending_changes = !is_ascii32(_mm256_or_si256(a, b));
+    if (pending_changes) {
+      pending = restore32(a, b);
+      pending_at = p;
+    }
+  }
+  PaddedWindow tail;
+  std::memcpy(tail.bytes, bytes + p - 4, size - p + 4);
+  const __m256i last0 = restore32(load32(tail.bytes), load32(tail.bytes + 8));
+  const __m256i last1 = restore32(load32(tail.bytes + 32), load32(tail.bytes + 40));
+  if (pending_changes) store32(bytes + pending_at, pending);
+  alignas(32) char out[64];
+  store32(out, last0);
+  store32(out + 32, last1);
+  std::memcpy(bytes + p, out, size - p);
 }
 
 // UTF-8 validation by table lookups: each byte and the one before it are classified by three
@@ -365,9 +460,19 @@ FLIP_AVX2 void check_block(Utf8Check& s, __m256i input) {
   return _mm256_testz_si256(s.error, s.error) != 0;
 }
 
+[[gnu::target("avx2")]] std::uint64_t line_feeds_avx2(const char* block) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const auto low =
+      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(block), lf)));
+  const auto high =
+      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(block + 32), lf)));
+  return (std::uint64_t{high} << 32) | low;
+}
+
 #undef FLIP_AVX2
 
-constexpr Kernels kAvx2{validate_avx2, reverse_copy_avx2, swap_reversed_avx2, restore_groups_avx2};
+constexpr Kernels kAvx2{validate_avx2, reverse_copy_avx2, swap_reversed_avx2, restore_groups_avx2,
+                        line_feeds_avx2};
 
 // AVX2 needs the processor's flag and the operating system's saving of the wide registers.
 bool has_avx2() {

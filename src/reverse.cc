@@ -30,24 +30,37 @@ void store_reversed(char* p, Word w) {
   std::memcpy(p, &w, sizeof w);
 }
 
+// Reverses the bytes of a line of 8 * Words to 16 * Words bytes from `src` to `dst`: the first
+// and the last 8 * Words bytes are read into registers before anything is written, so the two
+// may overlap.
+template <std::size_t Words>
+void move_reversed_ends(char* dst, const char* src, std::size_t size) {
+  std::uint64_t front[Words], back[Words];
+  for (std::size_t i = 0; i < Words; ++i) {
+    front[i] = load<std::uint64_t>(src + 8 * i);
+    back[i] = load<std::uint64_t>(src + size - 8 * (Words - i));
+  }
+  for (std::size_t i = 0; i < Words; ++i) {
+    store_reversed(dst + 8 * i, back[Words - 1 - i]);
+    store_reversed(dst + size - 8 * (i + 1), front[i]);
+  }
+}
+
 // Writes the `size` bytes at `src` in reverse order to `dst`, which lies at or before `src` and
-// may overlap it (a line moves left over the carriage returns dropped before it). Short lines,
-// the common case, are read whole into registers before anything is written.
+// may overlap it (a line moves left over the carriage returns dropped before it). Lines up to
+// 128 bytes, the common case, go through registers.
 void move_reversed(const kernels::Kernels& k, char* dst, const char* src, std::size_t size) {
-  if (size > 32) {
+  if (size > 128) {
     if (dst != src) std::memmove(dst, src, size);
     kernels::reverse_bytes(k, dst, size);
+  } else if (size > 64) {
+    move_reversed_ends<8>(dst, src, size);
+  } else if (size > 32) {
+    move_reversed_ends<4>(dst, src, size);
   } else if (size > 16) {
-    const auto a0 = load<std::uint64_t>(src), a1 = load<std::uint64_t>(src + 8);
-    const auto b0 = load<std::uint64_t>(src + size - 16), b1 = load<std::uint64_t>(src + size - 8);
-    store_reversed(dst, b1);
-    store_reversed(dst + 8, b0);
-    store_reversed(dst + size - 16, a1);
-    store_reversed(dst + size - 8, a0);
+    move_reversed_ends<2>(dst, src, size);
   } else if (size >= 8) {
-    const auto a = load<std::uint64_t>(src), b = load<std::uint64_t>(src + size - 8);
-    store_reversed(dst, b);
-    store_reversed(dst + size - 8, a);
+    move_reversed_ends<1>(dst, src, size);
   } else if (size >= 4) {
     const auto a = load<std::uint32_t>(src), b = load<std::uint32_t>(src + size - 4);
     store_reversed(dst, b);
@@ -160,22 +173,36 @@ void reverse_text_in_place(std::span<char> text) {
 std::size_t reverse_lines_in_place(std::span<char> text) {
   // Each line is byte-reversed to where it belongs, which is never after where it is; the
   // groups are restored piece by piece, cut after a line feed, while the bytes are in cache.
+  // Line feeds are found 64 bytes at a time. A block's mask stays true while its lines are
+  // moved: nothing is written past the line feed last taken from it.
   const kernels::Kernels& k = kernels::active();
   char* const t = text.data();
   const std::size_t size = text.size();
-  std::size_t w = 0, restored = 0;
-  for (std::size_t start = 0; start < size;) {
-    const LineEnd line = find_line_end(t, start, size);
-    move_reversed(k, t + w, t + start, line.end - start);
-    w += line.end - start;
-    if (line.next < size) {
+  std::size_t w = 0, restored = 0, start = 0;
+  for (std::size_t block = 0; block < size; block += 64) {
+    std::uint64_t lfs = 0;
+    if (size - block >= 64) {
+      lfs = k.line_feeds(t + block);
+    } else {
+      for (std::size_t i = block; i < size; ++i) lfs |= std::uint64_t{t[i] == '\n'} << (i - block);
+    }
+    for (; lfs != 0; lfs &= lfs - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(lfs));
+      const std::size_t end = at > start && t[at - 1] == '\r' ? at - 1 : at;
+      move_reversed(k, t + w, t + start, end - start);
+      w += end - start;
+      start = at + 1;
+      if (start == size) break;
       t[w++] = '\n';
       if (w - restored >= kPiece) {
         k.restore_groups(t + restored, w - restored);
         restored = w;
       }
     }
-    start = line.next;
+  }
+  if (start < size) {  // a last line without a terminator
+    move_reversed(k, t + w, t + start, size - start);
+    w += size - start;
   }
   k.restore_groups(t + restored, w - restored);
   return w;
