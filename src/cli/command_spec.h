@@ -91,6 +91,18 @@ struct CommandSpec {
   const std::string& program_name() const { return usage_name ? *usage_name : name; }
 };
 
+// The name of the argument's value: its first value name, or its id when it has none.
+const std::string& value_name(const ArgSpec& arg);
+
+// "<" + value_name + ">", as usage lines and the help show a value.
+std::string value_placeholder(const ArgSpec& arg);
+
+// "--" and the long name when there is one, else "-" and the short name.
+std::string flag_text(const ArgSpec& arg);
+
+// "-" and the short name.
+std::string short_flag_text(const ArgSpec& arg);
+
 // The plain form by which errors name an argument: "--" and the long name, then " <VALUE>" when
 // it takes a value; a positional argument is "<VALUE>". For example "--output <OUTPUT>".
 std::string display_text(const ArgSpec& arg);

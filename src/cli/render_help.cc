@@ -40,16 +40,6 @@ struct HelpTexts {
   }
 };
 
-std::string value_name(const ArgSpec& arg) {
-  return arg.value_names.empty() ? arg.id : arg.value_names.front();
-}
-
-std::string short_flag(const ArgSpec& arg) {
-  std::string text = "-";
-  append_utf8(text, *arg.short_name);
-  return text;
-}
-
 // One argument row, split into the short column ("-f, "), the spec ("--output <OUTPUT>") and
 // the help text.
 struct Row {
@@ -67,19 +57,18 @@ struct Row {
 Row make_row(const ArgSpec& arg, const HelpTexts& texts) {
   Row row{&arg, {}, {}, 0, texts.help(arg)};
   if (arg.is_positional()) {
-    push_styled(row.spec, StyleRole::Placeholder, "<" + value_name(arg) + ">");
+    push_styled(row.spec, StyleRole::Placeholder, value_placeholder(arg));
   } else {
     if (arg.short_name && arg.long_name) {
-      push_styled(row.lead, StyleRole::Literal, short_flag(arg));
+      push_styled(row.lead, StyleRole::Literal, short_flag_text(arg));
       row.lead.append(", ");
     } else if (arg.long_name) {
       row.lead.append(std::string(kShortColumn, ' '));
     }
-    push_styled(row.spec, StyleRole::Literal,
-                arg.long_name ? "--" + *arg.long_name : short_flag(arg));
+    push_styled(row.spec, StyleRole::Literal, flag_text(arg));
     if (arg.takes_value()) {
       push_styled(row.spec, StyleRole::Placeholder, " ");
-      push_styled(row.spec, StyleRole::Placeholder, "<" + value_name(arg) + ">");
+      push_styled(row.spec, StyleRole::Placeholder, value_placeholder(arg));
     }
   }
   row.spec_width = display_width(row.spec);

@@ -11,10 +11,6 @@
 namespace flip {
 namespace {
 
-std::string value_name(const ArgSpec& arg) {
-  return arg.value_names.empty() ? arg.id : arg.value_names.front();
-}
-
 // "[OPTIONS]" stands for the options a user may add freely: those that store a value or set a
 // flag and are neither hidden nor required, on their own or through a required group.
 bool has_free_options(const CommandSpec& cmd) {
@@ -52,14 +48,14 @@ void append_plain(StyledText& out, const CommandSpec& cmd) {
 
 // "<INPUT|--file|--output <OUTPUT>|--line-by-line>": a positional member by its bare value name.
 void append_group(StyledText& out, const CommandSpec& cmd, const ArgGroupSpec& group) {
-  std::string text;
+  std::string text = "<";
   for (const std::string& id : group.members) {
     const ArgSpec* member = cmd.find_arg(id);
     if (!member) continue;
-    text += text.empty() ? "<" : "|";
+    if (text.size() > 1) text += '|';
     text += member->is_positional() ? value_name(*member) : display_text(*member);
   }
-  text = (text.empty() ? "<" : text) + ">";
+  text += '>';
   push_styled(out, StyleRole::Placeholder, text);
 }
 
@@ -110,20 +106,13 @@ void append_listed(StyledText& out, const CommandSpec& cmd, std::span<const std:
 
 void append_usage_element(StyledText& out, const ArgSpec& arg) {
   if (arg.is_positional()) {
-    push_styled(out, StyleRole::Placeholder, "<" + value_name(arg) + ">");
+    push_styled(out, StyleRole::Placeholder, value_placeholder(arg));
     return;
   }
-  std::string name;
-  if (arg.long_name) {
-    name = "--" + *arg.long_name;
-  } else {
-    name = "-";
-    append_utf8(name, *arg.short_name);
-  }
-  push_styled(out, StyleRole::Literal, name);
+  push_styled(out, StyleRole::Literal, flag_text(arg));
   if (arg.takes_value()) {
     push_styled(out, StyleRole::Placeholder, " ");
-    push_styled(out, StyleRole::Placeholder, "<" + value_name(arg) + ">");
+    push_styled(out, StyleRole::Placeholder, value_placeholder(arg));
   }
 }
 
