@@ -8,12 +8,15 @@ come from the operating system.
 """
 
 import dataclasses
+import fcntl
 import os
 import pty
 import resource
 import subprocess
 import tempfile
+import termios
 import threading
+import time
 import tty
 from typing import Callable, Optional, Union
 
@@ -26,6 +29,9 @@ COLOR_VARIABLES = ("NO_COLOR", "CLICOLOR_FORCE", "CLICOLOR", "TERM", "CI")
 # Ways a standard stream can be connected besides a pipe the runner reads.
 PIPE, TERMINAL, CLOSED, DEV_FULL, BROKEN_PIPE, DEV_NULL = (
     "pipe", "terminal", "closed", "dev_full", "broken_pipe", "dev_null")
+# A pipe with room for only `Case.room` more bytes, whose reader goes away without reading
+# once they are in: what is written after them fails as into a pipe whose reader has gone.
+LIMITED_ROOM = "limited_room"
 
 
 @dataclasses.dataclass
@@ -46,6 +52,7 @@ class Case:
     address_space_limit: Optional[int] = None
     platforms: tuple = ("posix", "win32")
     timeout: float = 20.0
+    room: Optional[Callable[["Context"], int]] = None  # for LIMITED_ROOM: the bytes that fit
 
 
 @dataclasses.dataclass
@@ -103,6 +110,33 @@ class _Reader(threading.Thread):
                 break
             self.data += chunk
         os.close(self.fd)
+
+
+class _Leaver(threading.Thread):
+    """Closes the read end of a pipe, unread, as soon as the pipe is full or `stop` is set."""
+
+    def __init__(self, fd: int, capacity: int):
+        super().__init__(daemon=True)
+        self.fd, self.capacity, self.stop = fd, capacity, threading.Event()
+        self.start()
+
+    def run(self):
+        while not self.stop.is_set():
+            queued = fcntl.ioctl(self.fd, termios.FIONREAD, b"\0\0\0\0")
+            if int.from_bytes(queued, "little") >= self.capacity:
+                break
+            time.sleep(0.005)
+        os.close(self.fd)
+
+
+def _limited_pipe(room: int, keep: list, leavers: list):
+    read_end, write_end = os.pipe()
+    capacity = fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    if room < capacity:
+        os.write(write_end, b"\0" * (capacity - room))
+    leavers.append(_Leaver(read_end, capacity))
+    keep.append(write_end)
+    return write_end
 
 
 def _open_stream(mode: str, keep: list, readers: dict, key: str):
@@ -184,8 +218,14 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
         # The spawn helper makes the closed and broken streams itself; the launcher gets none.
         unix_mode = (lambda mode: DEV_NULL if mode in (CLOSED, BROKEN_PIPE) else mode) if spawn \
             else (lambda mode: mode)
-        out_fd = _open_stream(unix_mode(case.stdout_mode), keep, readers, "stdout")
-        err_fd = _open_stream(unix_mode(case.stderr_mode), keep, readers, "stderr")
+        leavers = []
+
+        def stream(mode: str, key: str):
+            if mode == LIMITED_ROOM:
+                return _limited_pipe(case.room(ctx), keep, leavers)
+            return _open_stream(unix_mode(mode), keep, readers, key)
+        out_fd = stream(case.stdout_mode, "stdout")
+        err_fd = stream(case.stderr_mode, "stderr")
         if spawn:
             argv = launcher + spawn_argv(spawn, case, binary)
         else:
@@ -220,6 +260,9 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
             proc.kill()
             proc.wait()
             return [f"timed out after {case.timeout} s"]
+        finally:
+            for leaver in leavers:
+                leaver.stop.set()
         for drain in drains.values():
             drain.join(timeout=10)
 

@@ -9,7 +9,7 @@ import os
 import threading
 import time
 
-from e2e import Case, fixed_failure, os_failure
+from e2e import LIMITED_ROOM, Case, fixed_failure, os_failure, resolve
 
 INVALID_UTF8 = fixed_failure("InvalidData", "stream did not contain valid UTF-8")
 KEEP = b"old output, must survive"
@@ -72,6 +72,10 @@ def _fifo_written_late(name, data):
     return setup
 
 
+def _first_line_length(expect):
+    return lambda ctx: len(resolve(expect, ctx).split(b"\n", 1)[0]) + 1
+
+
 def _symlink(target, name):
     def setup(ctx):
         os.symlink(target, ctx.path(name))
@@ -125,6 +129,15 @@ CASES = _invalid_utf8_cases() + [
     Case("input_invalid_utf8_that_is_its_own_output_is_unchanged",
          ["-f", "same.txt", "-o", "same.txt"], files={"same.txt": b"ab\xffcd"},
          stderr=INVALID_UTF8, status=1, files_after={"same.txt": b"ab\xffcd"}),
+
+    # Standard error takes the first error line and then fails: the exit stage's line is lost
+    # without changing the status.
+    Case("exit_stage_line_lost_keeps_status", ["-f", "missing.txt", "-o", "out.txt"],
+         stderr_mode=LIMITED_ROOM, room=_first_line_length(ENOENT), status=1,
+         files_after={"out.txt": None}, platforms=POSIX),
+    Case("exit_stage_line_lost_after_invalid_utf8", ["-f", "in.txt"], files={"in.txt": b"\xc0"},
+         stderr_mode=LIMITED_ROOM, room=_first_line_length(INVALID_UTF8), status=1,
+         platforms=POSIX),
 
     # Output failures leave the input file alone.
     Case("output_dev_full_keeps_input", ["-f", "in.txt", "-o", "/dev/full"],
