@@ -10,7 +10,42 @@ namespace {
 
 constexpr std::size_t kMinimumGrowth = 64 * 1024;
 
-bool is_kind(const IoFailure& failure, IoFailureKind kind) { return failure_kind(failure) == kind; }
+// Reads ask for at most this much, so that each piece is checked for UTF-8 while it is still
+// in the cache.
+constexpr std::size_t kReadPiece = 2 * 1024 * 1024;
+
+bool is_continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Checks the bytes for UTF-8 as they arrive. The bytes are checked in pieces cut before a byte
+// that is not a continuation byte, which are valid one by one exactly when the whole is; a
+// group at the end of what has arrived waits for the rest of it.
+class ArrivingUtf8 {
+ public:
+  void arrived(std::string_view bytes) {
+    std::size_t cut = bytes.size();
+    while (cut > checked_ && bytes.size() - cut < 3 && is_continuation(bytes[cut - 1])) --cut;
+    if (cut > checked_ && static_cast<unsigned char>(bytes[cut - 1]) >= 0xC0) --cut;
+    check(bytes, cut);
+  }
+  bool valid(std::string_view bytes) {
+    check(bytes, bytes.size());
+    return valid_;
+  }
+
+ private:
+  void check(std::string_view bytes, std::size_t end) {
+    if (valid_ && end > checked_) valid_ = is_valid_utf8(bytes.substr(checked_, end - checked_));
+    checked_ = end > checked_ ? end : checked_;
+  }
+  std::size_t checked_ = 0;
+  bool valid_ = true;
+};
+
+bool is_kind(const IoFailure& failure, IoFailureKind kind) {
+  return failure_kind(failure) == kind;
+}
 
 // Makes sure there is free room to read into: doubles the buffer, at least by kMinimumGrowth.
 bool ensure_spare(ByteBuffer& buffer) {
@@ -23,10 +58,11 @@ bool ensure_spare(ByteBuffer& buffer) {
 
 // Reads to the end of the file. Interruptions are retried; a vanished pipe writer ends the
 // input like the end of the file.
-std::optional<IoFailure> read_to_end(const os::File& file, ByteBuffer& buffer) {
+std::optional<IoFailure> read_to_end(const os::File& file, ByteBuffer& buffer, ArrivingUtf8& utf8) {
   for (;;) {
     if (!ensure_spare(buffer)) return IoFailure::from_kind(IoFailureKind::OutOfMemory);
-    auto got = os::read(file, {buffer.spare(), buffer.spare_size()});
+    const std::size_t want = buffer.spare_size() < kReadPiece ? buffer.spare_size() : kReadPiece;
+    auto got = os::read(file, {buffer.spare(), want});
     if (!got) {
       if (is_kind(got.error(), IoFailureKind::Interrupted)) continue;
       if (is_kind(got.error(), IoFailureKind::BrokenPipe)) return std::nullopt;
@@ -34,11 +70,12 @@ std::optional<IoFailure> read_to_end(const os::File& file, ByteBuffer& buffer) {
     }
     if (*got == 0) return std::nullopt;
     buffer.commit(*got);
+    utf8.arrived(buffer.view());
   }
 }
 
 // The file's bytes; the file is closed again when this returns.
-std::expected<ByteBuffer, IoFailure> read_whole_file(const OsString& path) {
+std::expected<ByteBuffer, IoFailure> read_whole_file(const OsString& path, ArrivingUtf8& utf8) {
   auto file = os::open_for_reading(path);
   if (!file) return std::unexpected(std::move(file.error()));
   ByteBuffer buffer;
@@ -49,15 +86,18 @@ std::expected<ByteBuffer, IoFailure> read_whole_file(const OsString& path) {
       return std::unexpected(IoFailure::from_kind(IoFailureKind::OutOfMemory));
     }
   }
-  if (auto failure = read_to_end(*file, buffer)) return std::unexpected(std::move(*failure));
+  if (auto failure = read_to_end(*file, buffer, utf8)) {
+    return std::unexpected(std::move(*failure));
+  }
   return buffer;
 }
 
 }  // namespace
 
 std::expected<ByteBuffer, IoFailure> read_text_file(const OsString& path) {
-  auto bytes = read_whole_file(path);
-  if (bytes && !is_valid_utf8(bytes->view())) {
+  ArrivingUtf8 utf8;
+  auto bytes = read_whole_file(path, utf8);
+  if (bytes && !utf8.valid(bytes->view())) {
     return std::unexpected(IoFailure::from_fixed(kInvalidUtf8));
   }
   return bytes;

@@ -57,6 +57,38 @@ TEST_F(TextFileTest, ReadFailures) {
   EXPECT_EQ(failure_kind(nul.error()), IoFailureKind::InvalidInput);
 }
 
+// Reads arrive in pieces and are checked as they come: a group or a fault next to a place
+// where a read may stop must be judged as in the whole file.
+TEST_F(TextFileTest, ChecksUtf8AcrossReadPieces) {
+  struct Case {
+    const char* piece;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"\xE4\xB8\xAD", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xC3\xA9\xC3\xA9", true},
+      {"\xE4\xB8x", false},
+      {"\x80", false},
+      {"\xED\xA0\x80", false},
+      {"\xF0\x9F\x98\x80\x80", false},
+      {"\xC3", false},
+  };
+  for (const std::size_t boundary : {std::size_t{256 * 1024}, std::size_t{512 * 1024}}) {
+    for (std::size_t before = 0; before <= 4; ++before) {
+      for (const Case& c : cases) {
+        const std::string text = std::string(boundary - before, 'a') + c.piece + "bc";
+        SCOPED_TRACE(testing::Message() << "piece " << testing::PrintToString(std::string(c.piece))
+                                        << " starting " << before << " bytes before " << boundary);
+        put("in", text);
+        const auto read = read_text_file(path("in"));
+        ASSERT_EQ(read.has_value(), c.valid);
+        if (c.valid) EXPECT_EQ(read->view(), text);
+      }
+    }
+  }
+}
+
 TEST_F(TextFileTest, WriteCutsAnExistingFile) {
   put("out", "a much longer old content");
   EXPECT_FALSE(write_text_file(path("out"), "new").has_value());
