@@ -10,10 +10,6 @@ namespace {
 
 constexpr std::size_t kMinimumGrowth = 64 * 1024;
 
-// Reads ask for at most this much, so that each piece is checked for UTF-8 while it is still
-// in the cache.
-constexpr std::size_t kReadPiece = 2 * 1024 * 1024;
-
 bool is_continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }

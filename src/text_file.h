@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string_view>
@@ -9,6 +10,10 @@
 #include "os_string.h"
 
 namespace flip {
+
+// Reads ask for at most this much, so that each piece is checked for UTF-8 while it is still
+// in the cache.
+inline constexpr std::size_t kReadPiece = 2 * 1024 * 1024;
 
 // The whole contents of the file at `path`, which must be valid UTF-8.
 [[nodiscard]] std::expected<ByteBuffer, IoFailure> read_text_file(const OsString& path);

@@ -74,7 +74,7 @@ TEST_F(TextFileTest, ChecksUtf8AcrossReadPieces) {
       {"\xF0\x9F\x98\x80\x80", false},
       {"\xC3", false},
   };
-  for (const std::size_t boundary : {std::size_t{256 * 1024}, std::size_t{512 * 1024}}) {
+  for (const std::size_t boundary : {kReadPiece, 2 * kReadPiece}) {
     for (std::size_t before = 0; before <= 4; ++before) {
       for (const Case& c : cases) {
         const std::string text = std::string(boundary - before, 'a') + c.piece + "bc";
