@@ -128,10 +128,19 @@ int wmain(int argc, wchar_t** argv) {
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION child;
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &child)) {
-    std::fprintf(stderr, "spawn: CreateProcessW failed with %lu\n", ::GetLastError());
-    return kLaunchFailed;
+  // Under heavy load Wine now and then fails a process start with an internal error; the
+  // start is tried again then, a few times.
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                         &startup, &child)) {
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 5) {
+      std::fprintf(stderr, "spawn: CreateProcessW failed with %lu\n", error);
+      return kLaunchFailed;
+    }
+    ::Sleep(50 * attempt);
   }
   ::WaitForSingleObject(child.hProcess, INFINITE);
   DWORD status = kLaunchFailed;
