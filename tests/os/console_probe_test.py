@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the console probe under Wine with its standard streams on a pseudo-terminal, where Wine
-provides a console, and on pipes, and checks what the console calls did.
+provides a console, and on pipes, and checks what the console calls did; then shows an error
+screen of the program itself on that console, in each of the three writer modes.
 
-  console_probe_test.py WINE PROBE
+  console_probe_test.py WINE PROBE PROGRAM
 
 Wine's console host redraws what it is given (cursor hiding, CR LF, wrapping at 80 columns,
 lines repainted from their start), so text on the console is checked on a small screen model
@@ -53,6 +54,68 @@ def screen_text(data: bytes) -> str:
             col += 1
         i += 1
     return "".join("".join(line) for line in lines)
+
+
+def run_program(wine: str, program: str, env: dict) -> bytes:
+    """What the terminal on standard error receives from "PROGRAM -x" while standard output is
+    a pipe, so that escape processing cannot be switched on for both streams."""
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("NO_COLOR", "CLICOLOR_FORCE", "CLICOLOR", "TERM", "CI")}
+    proc = subprocess.Popen([wine, program, "-x"], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=slave, env={**environment, **env})
+    os.close(slave)
+    received = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        received += chunk
+    os.close(master)
+    if proc.wait(timeout=60) != 2:
+        sys.exit(f"the program ended with status {proc.returncode}")
+    return received
+
+
+X_PLAIN = ("error: unexpected argument '-x' found\n\n"
+           "  tip: to pass '-x' as a value, use '-- -x'\n\n"
+           "Usage: flip-text.exe [OPTIONS] <INPUT>\n\n"
+           "For more information, try '--help'.\n")
+X_STYLED = ("\x1b[1m\x1b[31merror:\x1b[0m unexpected argument '\x1b[33m-x\x1b[0m' found\n\n"
+            "  \x1b[32mtip:\x1b[0m to pass '\x1b[33m-x\x1b[0m' as a value, use "
+            "'\x1b[32m-- -x\x1b[0m'\n\n"
+            "\x1b[1m\x1b[4mUsage:\x1b[0m \x1b[1mflip-text.exe\x1b[0m [OPTIONS] <INPUT>\n\n"
+            "For more information, try '\x1b[1m--help\x1b[0m'.\n")
+
+
+def wine_console_bytes(text: str) -> bytes:
+    """Text as Wine's console host passes it on when it redraws nothing: framed by hiding and
+    showing the cursor, each line feed as CR LF."""
+    return b"\x1b[?25l" + text.replace("\n", "\r\n").encode() + b"\x1b[?25h"
+
+
+def check_program(wine: str, program: str) -> list:
+    problems = []
+    # TERM unset: the console-attributes writer; the colours become Wine's own sequences for
+    # the attributes it sets, bold has no attribute, and the text is the plain screen.
+    shown = run_program(wine, program, {})
+    if screen_text(shown) != X_PLAIN.replace("\n", ""):
+        problems.append(f"console attributes: text {screen_text(shown)!r}")
+    for run in (b"\x1b[31merror:", b"\x1b[33m-x", b"\x1b[32mtip:"):
+        if run not in shown:
+            problems.append(f"console attributes: no {run!r} in {shown!r}")
+    if b"\x1b[1m" in shown:
+        problems.append(f"console attributes: bold sequence passed on: {shown!r}")
+    # TERM names a terminal that reads sequences: they pass as they are.
+    for env, text in (({"TERM": "xterm"}, X_STYLED), ({"NO_COLOR": "1"}, X_PLAIN)):
+        shown = run_program(wine, program, env)
+        if shown != wine_console_bytes(text):
+            problems.append(f"{env}: got {shown!r}")
+    return problems
 
 
 def run(wine: str, probe: str, on_terminal: tuple) -> tuple:
@@ -133,8 +196,8 @@ CASES = [
 
 
 def main() -> int:
-    wine, probe = sys.argv[1:3]
-    problems = []
+    wine, probe, program = sys.argv[1:4]
+    problems = check_program(wine, program)
     for on_terminal, expected in CASES:
         where = "terminal: " + (", ".join(on_terminal) or "none")
         results, terminal, piped = run(wine, probe, on_terminal)
