@@ -5,8 +5,16 @@
 #include <utility>
 
 #include "allocation_failure.h"
+#include "os/os.h"
 
 namespace flip {
+namespace {
+
+// Buffers from this size on ask for large pages: a whole file read into fresh memory costs
+// mostly its page faults, and large pages take one fault where small ones take hundreds.
+constexpr std::size_t kLargePages = 4 * 1024 * 1024;
+
+}  // namespace
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -41,6 +49,7 @@ bool ByteBuffer::try_reserve(std::size_t capacity) {
   if (grown == nullptr) return false;
   data_ = static_cast<char*>(grown);
   capacity_ = capacity;
+  if (capacity >= kLargePages) os::advise_large_pages(data_, capacity_);
   return true;
 }
 

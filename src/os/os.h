@@ -36,6 +36,10 @@ void init_process();
 void* allocate_aligned(std::size_t size, std::size_t alignment);
 void free_aligned(void* p);
 
+// Asks for a large buffer's memory to come in the system's large pages, which makes filling
+// it much cheaper; only a hint, which the system may ignore.
+void advise_large_pages(void* data, std::size_t size);
+
 // Ends the process at once, as after a failed allocation; no exit handlers run.
 [[noreturn]] void abort_process();
 

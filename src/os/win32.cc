@@ -235,6 +235,9 @@ void free_aligned(void* p) {
   ::_aligned_free(p);
 }
 
+// Large pages on Windows need a privilege that ordinary users lack.
+void advise_large_pages(void*, std::size_t) {}
+
 // The C runtime's abort would add a message of its own after the report.
 void abort_process() {
   ::TerminateProcess(::GetCurrentProcess(), 3);
