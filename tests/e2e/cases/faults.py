@@ -55,8 +55,9 @@ def _fifo(name):
     return setup
 
 
-def _fifo_written_late(name, data):
-    """A FIFO whose writer is there from the start but sends its bytes only a while later."""
+def _fifo_written_late(name, *pieces):
+    """A FIFO whose writer is there from the start but sends its bytes only a while later, each
+    piece a moment after the one before, so that the program reads them one by one."""
     def setup(ctx):
         path = ctx.path(name)
         os.mkfifo(path)
@@ -66,7 +67,9 @@ def _fifo_written_late(name, data):
 
         def write_late():
             time.sleep(1.0)
-            os.write(fd, data)
+            for piece in pieces:
+                os.write(fd, piece)
+                time.sleep(0.2)
             os.close(fd)
         threading.Thread(target=write_late, daemon=True).start()
     return setup
@@ -111,6 +114,16 @@ CASES = _invalid_utf8_cases() + [
     Case("fifo_with_late_writer_is_read_whole", ["-f", "fifo"],
          setup=_fifo_written_late("fifo", b"ab\ncd\n"), stdout="\ndc\nba\n", timeout=10,
          platforms=POSIX),
+    # Characters cut between the pieces a pipe delivers are checked as a whole.
+    Case("fifo_pieces_cut_inside_characters", ["-f", "fifo"],
+         setup=_fifo_written_late("fifo", b"ab\xe4", b"\xb8\xad\xf0\x9f", b"\x98\x80\n"),
+         stdout="\n\U0001F600\u4e2dba\n", timeout=10, platforms=POSIX),
+    Case("fifo_pieces_invalid_across_a_cut", ["-f", "fifo", "-o", "out.txt"],
+         setup=_fifo_written_late("fifo", b"ab\xe4\xb8", b"x\n"), stderr=INVALID_UTF8,
+         status=1, files_after={"out.txt": None}, timeout=10, platforms=POSIX),
+    Case("fifo_pieces_truncated_at_the_end", ["-f", "fifo"],
+         setup=_fifo_written_late("fifo", b"abc\n", b"\xf0\x9f\x98"), stderr=INVALID_UTF8,
+         status=1, timeout=10, platforms=POSIX),
     Case("standard_input_pipe_as_file", ["-f", "/dev/stdin", "-l"], stdin=b"ab\ncd",
          stdout="ba\ndc\n", platforms=POSIX),
 
