@@ -108,8 +108,15 @@ void register_all() {
       const auto paths = kernels::available_paths();
       for (std::size_t i = op.per_path ? 0 : paths.size() - 1; i < paths.size(); ++i) {
         const KernelPath path = paths[i];
-        std::string name = std::string(op.name) + "/" + std::string(corpus_name(kind));
-        if (op.per_path) name += "/" + std::string(kernels::path_name(path));
+        // Appended piece by piece: concatenating temporaries trips a false -Wrestrict in
+        // g++ 12's optimised builds.
+        std::string name(op.name);
+        name += '/';
+        name += corpus_name(kind);
+        if (op.per_path) {
+          name += '/';
+          name += kernels::path_name(path);
+        }
         benchmark::RegisterBenchmark(name.c_str(), [op, kind, path](benchmark::State& state) {
           (void)kernels::select_path(path);
           op.run(state, kind);
