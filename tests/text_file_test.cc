@@ -83,7 +83,9 @@ TEST_F(TextFileTest, ChecksUtf8AcrossReadPieces) {
         put("in", text);
         const auto read = read_text_file(path("in"));
         ASSERT_EQ(read.has_value(), c.valid);
-        if (c.valid) EXPECT_EQ(read->view(), text);
+        if (c.valid) {
+          EXPECT_EQ(read->view(), text);
+        }
       }
     }
   }
