@@ -82,12 +82,12 @@ std::optional<IoFailure> write_bytes(HANDLE h, std::span<const std::string_view>
   return write_all(h, {gathered, used});
 }
 
-// One chunk of UTF-8 to the console, as UTF-16 through the wide-character call.
+// One chunk of UTF-8 (at most kConsoleChunk bytes) to the console, as UTF-16 through the
+// wide-character call. Nothing is allocated: the report of a failed allocation comes this way.
 std::optional<IoFailure> write_console_chunk(HANDLE h, std::string_view bytes) {
-  if (bytes.empty()) return std::nullopt;
-  const std::u16string units = utf16_from_wtf8(bytes);
-  const wchar_t* p = wide(units);
-  std::size_t left = units.size();
+  char16_t units[kConsoleChunk];
+  std::size_t left = utf16_from_wtf8(bytes.substr(0, kConsoleChunk), units);
+  const wchar_t* p = reinterpret_cast<const wchar_t*>(units);
   while (left > 0) {
     DWORD put = 0;
     if (!::WriteConsoleW(h, p, static_cast<DWORD>(left), &put, nullptr)) return last_error();

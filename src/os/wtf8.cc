@@ -86,19 +86,24 @@ std::string wtf8_from_utf16(std::u16string_view units) {
   return out;
 }
 
-std::u16string utf16_from_wtf8(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
+std::size_t utf16_from_wtf8(std::string_view bytes, std::span<char16_t> out) {
+  std::size_t n = 0;
   while (!bytes.empty()) {
     const Sequence s = read_sequence(bytes);
     if (s.value >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((s.value - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((s.value - 0x10000) & 0x3FF)));
+      out[n++] = static_cast<char16_t>(0xD800 + ((s.value - 0x10000) >> 10));
+      out[n++] = static_cast<char16_t>(0xDC00 + ((s.value - 0x10000) & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(s.value));
+      out[n++] = static_cast<char16_t>(s.value);
     }
     bytes.remove_prefix(s.length);
   }
+  return n;
+}
+
+std::u16string utf16_from_wtf8(std::string_view bytes) {
+  std::u16string out(bytes.size(), u'\0');
+  out.resize(utf16_from_wtf8(bytes, out));
   return out;
 }
 

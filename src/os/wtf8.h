@@ -11,6 +11,7 @@
 // The code is portable; only the Windows platform layer uses it in the program.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ std::string wtf8_from_utf16(std::u16string_view units);
 // The UTF-16 code units of WTF-8 bytes (and so of any UTF-8 text). A byte sequence that is not
 // WTF-8 becomes U+FFFD per maximal invalid subpart.
 std::u16string utf16_from_wtf8(std::string_view bytes);
+
+// The same into `out`, which must hold at least `bytes.size()` units (no sequence yields more
+// units than it has bytes); returns the number of units written. Allocates nothing.
+std::size_t utf16_from_wtf8(std::string_view bytes, std::span<char16_t> out);
 
 // WTF-8 bytes as UTF-8 for messages: each unpaired surrogate, and each maximal invalid subpart
 // of bytes that are not WTF-8, shows as one U+FFFD.
