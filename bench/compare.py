@@ -152,6 +152,10 @@ def main():
         ("`flip-text -f F > /dev/null`", [FLIP, "-f", text], os.devnull, "null"),
         ("floor: read whole, write to OUT", [FLOOR, text, out], os.devnull, "file"),
         ("floor: read whole, write to /dev/null", [FLOOR, text], os.devnull, "null"),
+        ("floor in large pages, to OUT", [FLOOR, "--large-pages", text, out], os.devnull,
+         "file"),
+        ("floor in large pages, to /dev/null", [FLOOR, "--large-pages", text], os.devnull,
+         "null"),
         ("`perl -CSD -0777` whole reversal > OUT",
          [perl, "-CSD", "-0777", "-ne", "print scalar reverse $_", text], out, "file"),
         ("Python `[::-1]` whole reversal > OUT", [python, "-c", python_reverse, text], out, "file"),
@@ -159,7 +163,7 @@ def main():
     ]
     results = {}
     for i, (label, argv, stdout, floor) in enumerate(rows):
-        results[label] = measure(argv, stdout, args.runs if i < 5 else args.slow_runs)
+        results[label] = measure(argv, stdout, args.runs if i < 7 else args.slow_runs)
         print(f"measured {label}", file=sys.stderr)
     start_rows = [("`flip-text hello`", [FLIP, "hello"]), ("`/bin/echo hello`", [echo, "hello"])]
     for label, argv in start_rows:
@@ -221,9 +225,14 @@ def main():
          rates[("validate", "ascii")] / rates[("memcpy", "ascii")], ">=", 0.5),
         ("`flip-text hello` / `/bin/echo hello`",
          ratio("`flip-text hello`", "`/bin/echo hello`"), "<=", 1.0),
-        ("perl whole reversal / `-f F -o OUT`", ratio(rows[5][0], flip_o), ">=", 4),
-        ("`rev` / `-f F -l -o OUT`", ratio(rows[7][0], flip_l), ">=", 20),
+        ("perl whole reversal / `-f F -o OUT`", ratio(rows[7][0], flip_o), ">=", 4),
+        ("`rev` / `-f F -l -o OUT`", ratio(rows[9][0], flip_l), ">=", 20),
     ]
+    large = {"file": results[rows[5][0]][0], "null": results[rows[6][0]][0]}
+    print("\nOver the floor in large pages (the same allocation as flip-text): "
+          f"`-o OUT` {results[flip_o][0] / large['file']:.2f}, "
+          f"`-l -o OUT` {results[flip_l][0] / large['file']:.2f}, "
+          f"`> /dev/null` {results[rows[2][0]][0] / large['null']:.2f}.")
     print("\n| target | measured | goal | met |")
     print("|---|---:|---:|---|")
     for name, value, op, goal in targets:

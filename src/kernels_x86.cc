@@ -54,8 +54,11 @@ bool validate_sse2(const char* bytes, std::size_t size) {
       continue;
     }
     // Pieces cut before a byte that is not a continuation byte are valid one by one exactly
-    // when the whole is.
-    const std::size_t end = next_group_start(bytes, i + 16, size);
+    // when the whole is. The piece reaches to the next ASCII block, so that text with groups
+    // everywhere goes to the portable kernel in long pieces.
+    std::size_t block = i + 16;
+    while (size - block >= 16 && !is_ascii16(load16(bytes + block))) block += 16;
+    const std::size_t end = next_group_start(bytes, block, size);
     if (!portable::validate(bytes + i, end - i)) return false;
     i = end;
   }
