@@ -16,7 +16,7 @@ std::string utf8_lossy(std::string_view bytes);
 // The number of scalar values in valid UTF-8 text.
 std::size_t count_scalars(std::string_view text);
 
-// Appends the UTF-8 encoding of the scalar value `c`.
+// Appends the UTF-8 encoding of `c`; a surrogate code point gets the same three-byte form.
 void append_utf8(std::string& out, char32_t c);
 
 }  // namespace flip

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "utf8.h"
+
 namespace flip::os {
 namespace {
 
@@ -51,25 +53,6 @@ Sequence read_sequence(std::string_view bytes) {
   return {value, length, true};
 }
 
-// Appends the generalised UTF-8 form of any code point up to U+10FFFF, surrogates included.
-void append_code_point(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string wtf8_from_utf16(std::u16string_view units) {
@@ -81,7 +64,7 @@ std::string wtf8_from_utf16(std::u16string_view units) {
         units[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
     }
-    append_code_point(out, c);
+    append_utf8(out, c);  // a lone surrogate too: the generalised form
   }
   return out;
 }
@@ -115,7 +98,7 @@ std::string wtf8_display(std::string_view bytes) {
     if (s.valid && !is_surrogate(s.value)) {
       out.append(bytes.substr(0, s.length));
     } else {
-      append_code_point(out, kReplacement);
+      append_utf8(out, kReplacement);
     }
     bytes.remove_prefix(s.length);
   }
