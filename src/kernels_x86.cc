@@ -479,6 +479,9 @@ constexpr Kernels kAvx2{validate_avx2, reverse_copy_avx2, swap_reversed_avx2, re
 
 // AVX2 needs the processor's flag and the operating system's saving of the wide registers.
 bool has_avx2() {
+#ifdef FLIP_NO_AVX2
+  return false;
+#endif
   unsigned a, b, c, d;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
   if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
