@@ -4,7 +4,7 @@
 #include <span>
 
 #include "cli/arg_values.h"
-#include "cli/command_spec.h"
+#include "cli/command.h"
 #include "cli/parse_error.h"
 #include "os_string.h"
 

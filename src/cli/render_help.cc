@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kIndent = "  ";
 constexpr std::size_t kShortColumn = 4;  // "-f, ", or four spaces for a long name alone
-constexpr std::size_t kGap = 2;          // between the widest spec and the help column
+constexpr std::size_t kGap = 2;          // between the widest signature and the help column
 constexpr std::size_t kNextLineIndent = 8;
 constexpr std::size_t kLineWidth = 100;
 constexpr double kNextLineRatio = 0.40;
@@ -40,24 +40,24 @@ struct HelpTexts {
   }
 };
 
-// One argument row, split into the short column ("-f, "), the spec ("--output <OUTPUT>") and
+// One argument row, split into the short column ("-f, "), the signature ("--output <OUTPUT>") and
 // the help text.
 struct Row {
   const ArgSpec* arg;
   StyledText lead;
-  StyledText spec;
-  std::size_t spec_width;
+  StyledText signature;
+  std::size_t signature_width;
   std::string help;
 
   bool short_only() const { return arg->short_name && !arg->long_name; }
-  // Only these count towards the widest spec; a short flag alone fits the minimum.
+  // Only these count towards the widest signature; a short flag alone fits the minimum.
   bool sets_width() const { return arg->takes_value() || arg->long_name || !arg->short_name; }
 };
 
 Row make_row(const ArgSpec& arg, const HelpTexts& texts) {
   Row row{&arg, {}, {}, 0, texts.help(arg)};
   if (arg.is_positional()) {
-    push_styled(row.spec, StyleRole::Placeholder, value_placeholder(arg));
+    push_styled(row.signature, StyleRole::Placeholder, value_placeholder(arg));
   } else {
     if (arg.short_name && arg.long_name) {
       push_styled(row.lead, StyleRole::Literal, short_flag_text(arg));
@@ -65,13 +65,13 @@ Row make_row(const ArgSpec& arg, const HelpTexts& texts) {
     } else if (arg.long_name) {
       row.lead.append(std::string(kShortColumn, ' '));
     }
-    push_styled(row.spec, StyleRole::Literal, flag_text(arg));
+    push_styled(row.signature, StyleRole::Literal, flag_text(arg));
     if (arg.takes_value()) {
-      push_styled(row.spec, StyleRole::Placeholder, " ");
-      push_styled(row.spec, StyleRole::Placeholder, value_placeholder(arg));
+      push_styled(row.signature, StyleRole::Placeholder, " ");
+      push_styled(row.signature, StyleRole::Placeholder, value_placeholder(arg));
     }
   }
-  row.spec_width = display_width(row.spec);
+  row.signature_width = display_width(row.signature);
   return row;
 }
 
@@ -97,15 +97,15 @@ struct Section {
   std::vector<Row> rows;
 };
 
-std::size_t widest_spec(const Section& section) {
+std::size_t widest_signature(const Section& section) {
   std::size_t widest = kMinSpecWidth;
   for (const Row& row : section.rows) {
-    if (row.sets_width()) widest = std::max(widest, row.spec_width);
+    if (row.sets_width()) widest = std::max(widest, row.signature_width);
   }
   return widest;
 }
 
-// Next-line mode: the spec column takes more than 40% of the line and some help text does not
+// Next-line mode: the signature column takes more than 40% of the line and some help text does not
 // fit in what is left of it.
 bool wants_next_line(const Section& section, std::size_t widest) {
   const std::size_t column =
@@ -120,21 +120,21 @@ bool wants_next_line(const Section& section, std::size_t widest) {
 void append_section(StyledText& out, const Section& section) {
   push_styled(out, StyleRole::Heading, std::string(section.heading) + ":");
   out.append("\n");
-  const std::size_t widest = widest_spec(section);
+  const std::size_t widest = widest_signature(section);
   const bool next_line = wants_next_line(section, widest);
   for (std::size_t i = 0; i < section.rows.size(); ++i) {
     const Row& row = section.rows[i];
     if (i > 0) out.append("\n");
     out.append(kIndent);
     out.append(row.lead.bytes());
-    out.append(row.spec.bytes());
+    out.append(row.signature.bytes());
     if (next_line) {
       out.append("\n");
       out.append(kIndent);
       out.append(std::string(kNextLineIndent, ' '));
     } else {
       const std::size_t column = widest + (row.short_only() ? kShortColumn + kGap : kGap);
-      out.append(std::string(column > row.spec_width ? column - row.spec_width : 0, ' '));
+      out.append(std::string(column > row.signature_width ? column - row.signature_width : 0, ' '));
     }
     out.append(row.help);
   }

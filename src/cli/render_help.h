@@ -13,11 +13,11 @@
 //     -f, --file             Specify if the input is a file
 //     ...
 //
-// Each section's help column follows from its widest argument spec; a section whose specs
+// Each section's help column follows from its widest argument signature; a section whose signatures
 // leave too little of a 100-column line for some help text puts every help text on a line of
 // its own instead. Nothing depends on the width of the terminal.
 
-#include "cli/command_spec.h"
+#include "cli/command.h"
 #include "cli/parse_error.h"
 #include "term/styled_text.h"
 

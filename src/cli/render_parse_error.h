@@ -11,7 +11,7 @@
 //
 //   For more information, try '--help'.
 
-#include "cli/command_spec.h"
+#include "cli/command.h"
 #include "cli/parse_error.h"
 #include "term/styled_text.h"
 

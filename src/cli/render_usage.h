@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "cli/command_spec.h"
+#include "cli/command.h"
 #include "term/styled_text.h"
 
 namespace flip {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/command_spec.h"
+#include "cli/command.h"
 #include "term/styled_text.h"
 
 namespace flip {

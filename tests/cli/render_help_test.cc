@@ -96,7 +96,7 @@ TEST(RenderHelp, UsageNameMovesNoColumn) {
   EXPECT_EQ(plain_text(render_help(cmd, RequestForm::Short)), expected);
 }
 
-// The help column follows the widest spec; widths count characters, not bytes.
+// The help column follows the widest signature; widths count characters, not bytes.
 TEST(RenderHelp, ColumnsFollowTheWidestSpec) {
   struct Case {
     const char* name;
@@ -172,7 +172,7 @@ TEST(RenderHelp, ColumnsFollowTheWidestSpec) {
   }
 }
 
-// An option "--<L> <N>" makes the Options spec column L + 14 wide. Next-line mode needs a
+// An option "--<L> <N>" makes the Options signature column L + 14 wide. Next-line mode needs a
 // column of at most 100 that takes more than 40% of the line, and a help text too wide for the
 // rest; then every help text of the section moves to its own line.
 TEST(RenderHelp, NextLineDecision) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/build_command.h"
-#include "cli/command_spec.h"
+#include "cli/command.h"
 
 namespace flip {
 namespace {

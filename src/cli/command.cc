@@ -1,4 +1,4 @@
-#include "cli/command_spec.h"
+#include "cli/command.h"
 
 #include <algorithm>
 
