@@ -27,14 +27,29 @@ void append_brace_escape(std::string& out, char32_t c) {
 
 void append_quoted_char(std::string& out, char32_t c) {
   switch (c) {
-    case U'\0': out += "\\0"; return;
-    case U'\t': out += "\\t"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\r': out += "\\r"; return;
-    case U'"': out += "\\\""; return;
-    case U'\\': out += "\\\\"; return;
-    case U'\'': out += '\''; return;
-    default: break;
+    case U'\0':
+      out += "\\0";
+      return;
+    case U'\t':
+      out += "\\t";
+      return;
+    case U'\n':
+      out += "\\n";
+      return;
+    case U'\r':
+      out += "\\r";
+      return;
+    case U'"':
+      out += "\\\"";
+      return;
+    case U'\\':
+      out += "\\\\";
+      return;
+    case U'\'':
+      out += '\'';
+      return;
+    default:
+      break;
   }
   if (is_grapheme_extend(c) || !is_printable(c)) {
     append_brace_escape(out, c);
@@ -65,9 +80,15 @@ std::string os_structured_form(std::int32_t code) {
 
 }  // namespace
 
-IoFailure IoFailure::from_os_code(std::int32_t code) { return IoFailure(OsCode{code}); }
-IoFailure IoFailure::from_kind(IoFailureKind kind) { return IoFailure(KindOnly{kind}); }
-IoFailure IoFailure::from_fixed(const FixedMessage& record) { return IoFailure(Fixed{&record}); }
+IoFailure IoFailure::from_os_code(std::int32_t code) {
+  return IoFailure(OsCode{code});
+}
+IoFailure IoFailure::from_kind(IoFailureKind kind) {
+  return IoFailure(KindOnly{kind});
+}
+IoFailure IoFailure::from_fixed(const FixedMessage& record) {
+  return IoFailure(Fixed{&record});
+}
 IoFailure IoFailure::wrapped(IoFailureKind kind, std::unique_ptr<InnerError> inner) {
   return IoFailure(Wrapped{kind, std::move(inner)});
 }

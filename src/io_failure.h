@@ -4,9 +4,10 @@
 // travels back to its caller. It has two text forms:
 //
 //   message_form(IoFailure::from_os_code(2))     "No such file or directory (os error 2)"
-//   structured_form(IoFailure::from_os_code(2))  "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }"
-//   message_form(IoFailure::from_kind(IoFailureKind::OutOfMemory))     "out of memory"
-//   structured_form(IoFailure::from_kind(IoFailureKind::OutOfMemory))  "Kind(OutOfMemory)"
+//   structured_form(IoFailure::from_os_code(2))  "Os { code: 2, kind: NotFound, message: \"No such
+//   file or directory\" }" message_form(IoFailure::from_kind(IoFailureKind::OutOfMemory))     "out
+//   of memory" structured_form(IoFailure::from_kind(IoFailureKind::OutOfMemory))
+//   "Kind(OutOfMemory)"
 
 #include <cstdint>
 #include <memory>

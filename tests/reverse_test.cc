@@ -59,8 +59,9 @@ TEST(SplitLinesTest, KeepsEmptyLinesAndLoneCarriageReturns) {
 // Valid UTF-8 of scalar values of every encoded length, with line feeds and carriage returns
 // mixed in.
 std::string random_text(std::mt19937& rng, std::size_t scalars) {
-  static constexpr char32_t kPool[] = {'a', 'Z', '\n', '\r', ' ', 0xE9, 0x7FF, 0x800, 0x4E2D,
-                                       0xFFFD, 0xFEFF, 0x10000, 0x1F600, 0x10FFFF, 0};
+  static constexpr char32_t kPool[] = {'a',    'Z',     '\n',    '\r',     ' ',
+                                       0xE9,   0x7FF,   0x800,   0x4E2D,   0xFFFD,
+                                       0xFEFF, 0x10000, 0x1F600, 0x10FFFF, 0};
   std::string out;
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kPool) - 1);
   for (std::size_t i = 0; i < scalars; ++i) append_utf8(out, kPool[pick(rng)]);

@@ -22,13 +22,13 @@ TEST(Utf8Test, ValidityAndLossyForm) {
       {"\u00e9\u4e2d\U0010FFFF", true, "\u00e9\u4e2d\U0010FFFF"},
       {std::string("a\0b", 3), true, std::string("a\0b", 3)},
       {"\xFF", false, kFffd},
-      {"\x80", false, kFffd},                           // a lone continuation byte
-      {"\xC0\xAF", false, kFffd + kFffd},               // an overlong form
-      {"\xE0\x80\xAF", false, kFffd + kFffd + kFffd},   // an overlong three-byte form
-      {"\xED\xA0\x80", false, kFffd + kFffd + kFffd},   // an encoded surrogate
+      {"\x80", false, kFffd},                                      // a lone continuation byte
+      {"\xC0\xAF", false, kFffd + kFffd},                          // an overlong form
+      {"\xE0\x80\xAF", false, kFffd + kFffd + kFffd},              // an overlong three-byte form
+      {"\xED\xA0\x80", false, kFffd + kFffd + kFffd},              // an encoded surrogate
       {"\xF4\x90\x80\x80", false, kFffd + kFffd + kFffd + kFffd},  // above U+10FFFF
-      {"ab\xE4\xB8", false, "ab" + kFffd},              // truncated at the end
-      {"\xE4\xB8z", false, kFffd + "z"},                // truncated before a letter
+      {"ab\xE4\xB8", false, "ab" + kFffd},                         // truncated at the end
+      {"\xE4\xB8z", false, kFffd + "z"},                           // truncated before a letter
       {"\xF0\x9F\x98", false, kFffd},
   };
   for (const Case& c : cases) {
@@ -42,7 +42,8 @@ TEST(Utf8Test, TrimsTrailingWhiteSpaceOnly) {
   EXPECT_EQ(trim_trailing_white_space(" a b \r\n"), " a b");
   EXPECT_EQ(trim_trailing_white_space("x\u00a0\u3000\u2029"), "x");
   EXPECT_EQ(trim_trailing_white_space("\t \n"), "");
-  EXPECT_EQ(trim_trailing_white_space("x\u200b"), "x\u200b");  // zero-width space is not white space
+  EXPECT_EQ(trim_trailing_white_space("x\u200b"),
+            "x\u200b");  // zero-width space is not white space
 }
 
 TEST(Utf8Test, CountsScalarValues) {
