@@ -1,13 +1,15 @@
 #pragma once
 
 // IoFailure: the one value in which every file failure, and every failure of a styled writer,
-// travels back to its caller. It has two text forms:
+// travels back to its caller. It has two text forms, for example for code 2 on POSIX:
 //
-//   message_form(IoFailure::from_os_code(2))     "No such file or directory (os error 2)"
-//   structured_form(IoFailure::from_os_code(2))  "Os { code: 2, kind: NotFound, message: \"No such
-//   file or directory\" }" message_form(IoFailure::from_kind(IoFailureKind::OutOfMemory))     "out
-//   of memory" structured_form(IoFailure::from_kind(IoFailureKind::OutOfMemory))
-//   "Kind(OutOfMemory)"
+//   message_form     No such file or directory (os error 2)
+//   structured_form  Os { code: 2, kind: NotFound, message: "No such file or directory" }
+//
+// and for IoFailure::from_kind(IoFailureKind::OutOfMemory):
+//
+//   message_form     out of memory
+//   structured_form  Kind(OutOfMemory)
 
 #include <cstdint>
 #include <memory>
