@@ -79,10 +79,13 @@ void init_process() {
 }
 
 std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string_view> pieces) {
-  auto failure = write_pieces(descriptor(stream), pieces);
-  // A closed descriptor is a stream the process does not have: its output is swallowed.
+  const int fd = descriptor(stream);
+  auto failure = write_pieces(fd, pieces);
+  // A closed descriptor is a stream the process does not have: its output is swallowed. One
+  // that is open but not for writing (EBADF too) is a stream that failed.
   if (failure && std::holds_alternative<IoFailure::OsCode>(failure->representation()) &&
-      std::get<IoFailure::OsCode>(failure->representation()).code == EBADF) {
+      std::get<IoFailure::OsCode>(failure->representation()).code == EBADF &&
+      ::fcntl(fd, F_GETFD) == -1) {
     return std::nullopt;
   }
   return failure;

@@ -27,8 +27,8 @@ Expect = Union[bytes, str, Callable[["Context"], Union[bytes, str]]]
 COLOR_VARIABLES = ("NO_COLOR", "CLICOLOR_FORCE", "CLICOLOR", "TERM", "CI")
 
 # Ways a standard stream can be connected besides a pipe the runner reads.
-PIPE, TERMINAL, CLOSED, DEV_FULL, BROKEN_PIPE, DEV_NULL = (
-    "pipe", "terminal", "closed", "dev_full", "broken_pipe", "dev_null")
+PIPE, TERMINAL, CLOSED, DEV_FULL, BROKEN_PIPE, DEV_NULL, READ_ONLY = (
+    "pipe", "terminal", "closed", "dev_full", "broken_pipe", "dev_null", "read_only")
 # A pipe with room for only `Case.room` more bytes, whose reader goes away without reading
 # once they are in: what is written after them fails as into a pipe whose reader has gone.
 LIMITED_ROOM = "limited_room"
@@ -160,6 +160,10 @@ def _open_stream(mode: str, keep: list, readers: dict, key: str):
         return fd
     if mode == DEV_NULL:
         fd = os.open(os.devnull, os.O_WRONLY)
+        keep.append(fd)
+        return fd
+    if mode == READ_ONLY:  # open, but not for writing
+        fd = os.open(os.devnull, os.O_RDONLY)
         keep.append(fd)
         return fd
     if mode == CLOSED:

@@ -6,7 +6,7 @@ one message line; a stream the process does not have swallows what is written to
 
 import errno
 
-from e2e import BROKEN_PIPE, CLOSED, DEV_FULL, Case, os_failure
+from e2e import BROKEN_PIPE, CLOSED, DEV_FULL, READ_ONLY, Case, os_failure
 
 
 def _failed_printing(stream: str, code: int):
@@ -32,6 +32,11 @@ CASES = [
     Case("stdout_full_empty_result", [""], stdout_mode=DEV_FULL,
          stderr=_failed_printing("stdout", errno.ENOSPC), status=101, platforms=POSIX),
     Case("stdout_closed_swallows_the_result", ["hello"], stdout_mode=CLOSED),
+    # Open but not writable is a stream that fails, not one the process lacks.
+    Case("stdout_read_only", ["hello"], stdout_mode=READ_ONLY,
+         stderr=_failed_printing("stdout", errno.EBADF), status=101, platforms=POSIX),
+    Case("stderr_read_only_during_error_report", ["-f", "missing.txt"], stderr_mode=READ_ONLY,
+         status=101, platforms=POSIX),
     Case("stdout_closed_file_result", ["-f", "in.txt"], files={"in.txt": "abc"},
          stdout_mode=CLOSED),
     Case("stdout_closed_output_file_still_written", ["abc", "-o", "out.txt"], stdout_mode=CLOSED,
