@@ -89,9 +89,6 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace flip
-
-namespace flip {
 namespace {
 
 // The White_Space property, which is small enough to list.

@@ -19,10 +19,6 @@ std::size_t count_scalars(std::string_view text);
 // Appends the UTF-8 encoding of `c`; a surrogate code point gets the same three-byte form.
 void append_utf8(std::string& out, char32_t c);
 
-}  // namespace flip
-
-namespace flip {
-
 // `text` without its trailing Unicode White_Space characters; leading and inner ones stay.
 std::string trim_trailing_white_space(std::string_view text);
 

@@ -42,8 +42,18 @@ TEST(Utf8Test, TrimsTrailingWhiteSpaceOnly) {
   EXPECT_EQ(trim_trailing_white_space(" a b \r\n"), " a b");
   EXPECT_EQ(trim_trailing_white_space("x\u00a0\u3000\u2029"), "x");
   EXPECT_EQ(trim_trailing_white_space("\t \n"), "");
-  EXPECT_EQ(trim_trailing_white_space("x\u200b"),
-            "x\u200b");  // zero-width space is not white space
+  // Not White_Space, although they look blank or once were.
+  for (const char* kept : {"x\u200b", "x\u180e", "x\ufeff", "x\u2060"}) {
+    EXPECT_EQ(trim_trailing_white_space(kept), kept);
+  }
+  // The rest of White_Space goes too, in its one-, two- and three-byte forms.
+  const char32_t white_space[] = {0x0B,   0x0C,   0x85,   0xA0,   0x1680, 0x2000, 0x2005,
+                                  0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  for (const char32_t c : white_space) {
+    std::string text = "x";
+    append_utf8(text, c);
+    EXPECT_EQ(trim_trailing_white_space(text), "x") << std::hex << static_cast<unsigned>(c);
+  }
 }
 
 TEST(Utf8Test, CountsScalarValues) {
