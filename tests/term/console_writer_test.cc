@@ -124,8 +124,13 @@ TEST(ConsoleAttributeWriterTest, Runs) {
        kReadInitial + Log{write_of("a\tb\nc\x0c"
                                    "d\re \x7f"
                                    "f")}},
-      {"a sequence over the limits changes nothing", 0x07, "\x1b[1 !\"31mx",
+      {"a parameter after intermediates: consumed up to its final byte", 0x07, "\x1b[1 !\"31mx",
        kReadInitial + Log{write_of("x")}},
+      {"three intermediates: the colour is not applied", 0x07, "a\x1b[31 !\"mb",
+       kReadInitial + Log{write_of("ab")}},
+      {"33 parameters: the style is not changed", 0x07,
+       "a\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;31mb",
+       kReadInitial + Log{write_of("ab")}},
       {"non-ASCII text", 0x07, "\x1b[31m\xc3\xa9\x1b[0m\xe4\xb8\xad",
        kReadInitial + colored("set 04", "\xc3\xa9", "set 07") + Log{write_of("\xe4\xb8\xad")}},
       {"nothing to write", 0x07, "\x1b[31m\x1b[0m", {}},
