@@ -4,9 +4,7 @@
 #include <string>
 
 #include "cli/build_command.h"
-#include "cli/render_help.h"
 #include "cli/render_usage.h"
-#include "cli/render_version.h"
 
 namespace flip {
 namespace {
@@ -119,9 +117,6 @@ StyledText render_plain_message(const std::string& message) {
 }  // namespace
 
 StyledText render_parse_error(const ParseError& error, const CommandSpec& cmd) {
-  // The requests have screens of their own, without label, usage or footer.
-  if (error.kind == ParseErrorKind::HelpRequested) return render_help(cmd, error.form);
-  if (error.kind == ParseErrorKind::VersionRequested) return render_version(cmd);
   if (error.plain_message) return render_plain_message(*error.plain_message);
 
   StyledText out;
