@@ -233,9 +233,4 @@ std::string to_display(const OsString& s) {
   return utf8_lossy(s.bytes());
 }
 
-std::optional<std::string_view> as_unicode(const OsString& s) {
-  if (!is_valid_utf8(s.bytes())) return std::nullopt;
-  return std::string_view(s.bytes());
-}
-
 }  // namespace flip::os

@@ -14,7 +14,6 @@
 #include "os/windows_codes.h"
 #include "os/windows_paths.h"
 #include "os/wtf8.h"
-#include "utf8.h"
 
 namespace flip::os {
 namespace {
@@ -366,11 +365,6 @@ std::optional<OsString> file_name(const OsString& path) {
 
 std::string to_display(const OsString& s) {
   return wtf8_display(s.bytes());
-}
-
-std::optional<std::string_view> as_unicode(const OsString& s) {
-  if (!is_valid_utf8(s.bytes())) return std::nullopt;
-  return std::string_view(s.bytes());
 }
 
 }  // namespace flip::os

@@ -1,0 +1,16 @@
+// The parts of the platform layer that are the same on every system.
+
+#include "os/os.h"
+
+#include "utf8.h"
+
+namespace flip::os {
+
+// Both platforms hold arguments and paths so that valid Unicode is exactly valid UTF-8: raw
+// bytes on POSIX, WTF-8 (whose surrogates are not UTF-8) on Windows.
+std::optional<std::string_view> as_unicode(const OsString& s) {
+  if (!is_valid_utf8(s.bytes())) return std::nullopt;
+  return std::string_view(s.bytes());
+}
+
+}  // namespace flip::os
