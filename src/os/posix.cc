@@ -24,6 +24,9 @@ namespace {
 constexpr FixedMessage kNulInPath{IoFailureKind::InvalidInput,
                                   "file name contained an unexpected NUL byte"};
 
+// The most bytes one read or write call is asked to move: Linux moves at most about 2 GiB.
+constexpr std::size_t kMaxTransfer = 0x7ffff000;
+
 int descriptor(StdStream stream) {
   return stream == StdStream::Output ? 1 : 2;
 }
@@ -196,15 +199,14 @@ std::optional<std::uint64_t> file_size(const File& file) {
 }
 
 std::expected<std::size_t, IoFailure> read(const File& file, std::span<char> buffer) {
-  // Linux reads at most about 2 GiB per call.
-  const std::size_t n = std::min<std::size_t>(buffer.size(), 0x7ffff000);
+  const std::size_t n = std::min(buffer.size(), kMaxTransfer);
   const ssize_t got = ::read(static_cast<int>(file.native()), buffer.data(), n);
   if (got < 0) return std::unexpected(last_error());
   return static_cast<std::size_t>(got);
 }
 
 std::expected<std::size_t, IoFailure> write(const File& file, std::span<const char> bytes) {
-  const std::size_t n = std::min<std::size_t>(bytes.size(), 0x7ffff000);
+  const std::size_t n = std::min(bytes.size(), kMaxTransfer);
   const ssize_t put = ::write(static_cast<int>(file.native()), bytes.data(), n);
   if (put < 0) return std::unexpected(last_error());
   return static_cast<std::size_t>(put);
