@@ -53,13 +53,20 @@ bool is_console(HANDLE h) {
   return ::GetConsoleMode(h, &mode) != 0;
 }
 
+// One WriteFile of at most kMaxTransfer bytes; says how many were taken.
+std::expected<std::size_t, IoFailure> write_once(HANDLE h, std::string_view bytes) {
+  DWORD put = 0;
+  const auto n = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+  if (!::WriteFile(h, bytes.data(), n, &put, nullptr)) return std::unexpected(last_error());
+  return put;
+}
+
 std::optional<IoFailure> write_all(HANDLE h, std::string_view bytes) {
   while (!bytes.empty()) {
-    DWORD put = 0;
-    const auto n = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
-    if (!::WriteFile(h, bytes.data(), n, &put, nullptr)) return last_error();
-    if (put == 0) return IoFailure::from_fixed(kWriteZero);
-    bytes.remove_prefix(put);
+    auto put = write_once(h, bytes);
+    if (!put) return std::move(put.error());
+    if (*put == 0) return IoFailure::from_fixed(kWriteZero);
+    bytes.remove_prefix(*put);
   }
   return std::nullopt;
 }
@@ -79,6 +86,14 @@ std::optional<IoFailure> write_bytes(HANDLE h, std::span<const std::string_view>
     if (auto failure = write_all(h, piece)) return failure;
   }
   return write_all(h, {gathered, used});
+}
+
+// The first chunk of `bytes` for the console: at most kConsoleChunk bytes, ending between
+// characters. Bytes that are not UTF-8 at all have nothing to keep together.
+std::string_view console_chunk(std::string_view bytes) {
+  const std::string_view chunk = bytes.substr(0, kConsoleChunk);
+  const std::size_t cut = complete_sequences_length(chunk);
+  return cut == 0 ? chunk : chunk.substr(0, cut);
 }
 
 // One chunk of UTF-8 (at most kConsoleChunk bytes) to the console, as UTF-16 through the
@@ -109,8 +124,7 @@ std::optional<IoFailure> write_console(HANDLE h, std::span<const std::string_vie
       used += n;
       piece.remove_prefix(n);
       if (used < kConsoleChunk) continue;
-      std::size_t cut = complete_sequences_length({staged, used});
-      if (cut == 0) cut = used;  // not UTF-8 at all: nothing to keep together
+      const std::size_t cut = console_chunk({staged, used}).size();
       if (auto failure = write_console_chunk(h, {staged, cut})) return failure;
       std::memmove(staged, staged + cut, used - cut);
       used -= cut;
@@ -153,16 +167,8 @@ std::expected<File, IoFailure> open_path(const OsString& path, DWORD access, DWO
 // One write of a standard stream: on a console, one chunk converted to UTF-16; elsewhere one
 // WriteFile. Says how many bytes were taken.
 std::expected<std::size_t, IoFailure> write_std_once(HANDLE h, std::string_view bytes) {
-  if (!is_console(h)) {
-    DWORD put = 0;
-    const auto n = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
-    if (!::WriteFile(h, bytes.data(), n, &put, nullptr)) return std::unexpected(last_error());
-    return put;
-  }
-  std::string_view chunk = bytes.substr(0, kConsoleChunk);
-  if (const std::size_t cut = complete_sequences_length(chunk); cut > 0) {
-    chunk = chunk.substr(0, cut);
-  }
+  if (!is_console(h)) return write_once(h, bytes);
+  const std::string_view chunk = console_chunk(bytes);
   if (auto failure = write_console_chunk(h, chunk)) return std::unexpected(std::move(*failure));
   return chunk.size();
 }
@@ -334,12 +340,7 @@ std::expected<std::size_t, IoFailure> read(const File& file, std::span<char> buf
 }
 
 std::expected<std::size_t, IoFailure> write(const File& file, std::span<const char> bytes) {
-  DWORD put = 0;
-  const auto n = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
-  if (!::WriteFile(to_handle(file.native()), bytes.data(), n, &put, nullptr)) {
-    return std::unexpected(last_error());
-  }
-  return put;
+  return write_once(to_handle(file.native()), {bytes.data(), bytes.size()});
 }
 
 std::string system_error_text(std::int32_t code) {
