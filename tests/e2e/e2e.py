@@ -139,6 +139,14 @@ def _limited_pipe(room: int, keep: list, leavers: list):
     return write_end
 
 
+# Streams connected to a device: its path and the flags it is opened with.
+_DEVICES = {
+    DEV_FULL: ("/dev/full", os.O_WRONLY),
+    DEV_NULL: (os.devnull, os.O_WRONLY),
+    READ_ONLY: (os.devnull, os.O_RDONLY),  # open, but not for writing
+}
+
+
 def _open_stream(mode: str, keep: list, readers: dict, key: str):
     if mode in (PIPE, BROKEN_PIPE):
         read_end, write_end = os.pipe()
@@ -154,16 +162,8 @@ def _open_stream(mode: str, keep: list, readers: dict, key: str):
         readers[key] = master
         keep.append(slave)
         return slave
-    if mode == DEV_FULL:
-        fd = os.open("/dev/full", os.O_WRONLY)
-        keep.append(fd)
-        return fd
-    if mode == DEV_NULL:
-        fd = os.open(os.devnull, os.O_WRONLY)
-        keep.append(fd)
-        return fd
-    if mode == READ_ONLY:  # open, but not for writing
-        fd = os.open(os.devnull, os.O_RDONLY)
+    if mode in _DEVICES:
+        fd = os.open(*_DEVICES[mode])
         keep.append(fd)
         return fd
     if mode == CLOSED:
