@@ -44,6 +44,9 @@ CASES = [
     # The first error line fails: a fatal stop; its report is lost on the same full stream.
     Case("stderr_full_during_error_report", ["-f", "missing.txt"], stderr_mode=DEV_FULL,
          status=101, platforms=POSIX),
+    # The same stop when the error stream's reader has gone, on every platform.
+    Case("stderr_reader_gone_during_error_report", ["-f", "missing.txt"], stderr_mode=BROKEN_PIPE,
+         status=101),
     Case("stderr_closed_error_report_swallowed", ["-f", "missing.txt"], stderr_mode=CLOSED,
          status=1),
     Case("stderr_closed_result_printed", ["hello"], stderr_mode=CLOSED, stdout="olleh\n"),
