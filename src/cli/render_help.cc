@@ -56,21 +56,14 @@ struct Row {
 
 Row make_row(const ArgSpec& arg, const HelpTexts& texts) {
   Row row{&arg, {}, {}, 0, texts.help(arg)};
-  if (arg.is_positional()) {
-    push_styled(row.signature, StyleRole::Placeholder, value_placeholder(arg));
-  } else {
-    if (arg.short_name && arg.long_name) {
-      push_styled(row.lead, StyleRole::Literal, short_flag_text(arg));
-      row.lead.append(", ");
-    } else if (arg.long_name) {
-      row.lead.append(std::string(kShortColumn, ' '));
-    }
-    push_styled(row.signature, StyleRole::Literal, flag_text(arg));
-    if (arg.takes_value()) {
-      push_styled(row.signature, StyleRole::Placeholder, " ");
-      push_styled(row.signature, StyleRole::Placeholder, value_placeholder(arg));
-    }
+  if (arg.short_name && arg.long_name) {
+    push_styled(row.lead, StyleRole::Literal, short_flag_text(arg));
+    row.lead.append(", ");
+  } else if (arg.long_name) {
+    row.lead.append(std::string(kShortColumn, ' '));
   }
+  // The signature is written as the usage line writes the argument.
+  append_usage_element(row.signature, arg);
   row.signature_width = display_width(row.signature);
   return row;
 }
