@@ -8,7 +8,6 @@
 #include "cli/scalars.h"
 #include "cli/similar_long_name.h"
 #include "os/os.h"
-#include "utf8.h"
 
 namespace flip {
 namespace {

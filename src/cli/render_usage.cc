@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli/screen_text.h"
-#include "utf8.h"
 
 namespace flip {
 namespace {

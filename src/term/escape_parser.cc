@@ -1,9 +1,5 @@
 #include "term/escape_parser.h"
 
-#include <string>
-
-#include "utf8.h"
-
 namespace flip {
 
 void EscapeParser::advance(std::uint8_t byte, EscapeHandler& handler) {
