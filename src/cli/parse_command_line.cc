@@ -15,12 +15,8 @@ Cli parse_command_line(std::span<const OsString> args) {
   const auto values = parse_arguments(cmd, args.empty() ? args : args.subspan(1));
   if (!values) exit_with_outcome(values.error(), cmd);
   auto cli = fill_cli(*values);
-  if (!cli) {
-    // Rendered against a definition that has seen no argument vector: "flip-text" in usage.
-    CommandSpec fresh = build_command();
-    complete_command(fresh);
-    exit_with_outcome(cli.error(), fresh);
-  }
+  // The error renderer shows this failure against a definition of its own.
+  if (!cli) exit_with_outcome(cli.error(), cmd);
   return std::move(*cli);
 }
 
