@@ -119,9 +119,7 @@ void ConsoleAttributeWriter::print(std::string_view character) {
 }
 
 void ConsoleAttributeWriter::execute(std::uint8_t byte) {
-  if (byte == 0x09 || byte == 0x0A || byte == 0x0C || byte == 0x0D || byte == 0x20) {
-    pending_.push_back(static_cast<char>(byte));
-  }
+  if (is_layout_control(byte)) pending_.push_back(static_cast<char>(byte));
 }
 
 void ConsoleAttributeWriter::csi_dispatch(const CsiParams& params, std::string_view, bool ignored,

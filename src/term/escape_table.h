@@ -61,8 +61,13 @@ constexpr ParserState next_state(ParserState state, Transition t) {
   return t.changes_state ? t.next : state;
 }
 
-// Printable: printed (except DEL), the start of a UTF-8 character, or one of the executed
-// layout controls tab, line feed, form feed and carriage return.
+// The layout controls that text keeps: tab, line feed, form feed and carriage return.
+constexpr bool is_layout_control(std::uint8_t byte) {
+  return byte == 0x09 || byte == 0x0A || byte == 0x0C || byte == 0x0D;
+}
+
+// Printable: printed (except DEL), the start of a UTF-8 character, or an executed layout
+// control.
 constexpr bool is_printable(Transition t, std::uint8_t byte) {
   switch (t.action) {
     case ParserAction::Print:
@@ -70,7 +75,7 @@ constexpr bool is_printable(Transition t, std::uint8_t byte) {
     case ParserAction::BeginUtf8:
       return true;
     case ParserAction::Execute:
-      return byte == 0x09 || byte == 0x0A || byte == 0x0C || byte == 0x0D;
+      return is_layout_control(byte);
     default:
       return false;
   }
