@@ -133,6 +133,9 @@ ERRORS = [
      unexpected("--fil") + similar("--file") + GROUP_USAGE + FOOTER),
     ("similar_long_option_after_input", ["x", "--fil"],
      unexpected("--fil") + similar("--file") + GROUP_USAGE + FOOTER),
+    # 7/10 in exact arithmetic, just above it as computed: suggested.
+    ("similar_long_option_borderline", ["--outzz", "x"],
+     unexpected("--outzz") + similar("--output") + GROUP_USAGE + FOOTER),
     ("similar_tie_goes_to_help", ["--fel", "x"],
      unexpected("--fel") + similar("--help") + usage("--help", "<INPUT>") + FOOTER),
     ("similar_help_nothing_stored", ["--hlep"],
@@ -152,6 +155,8 @@ ERRORS = [
     ("unknown_short_after_flag", ["-f=x"], unexpected("-=") + escape("-=") + PLAIN_USAGE + FOOTER),
     ("unknown_short_drops_pending_output", ["-o", "-x"],
      unexpected("-x") + escape("-x") + PLAIN_USAGE + FOOTER),
+    ("unknown_long_drops_pending_output", ["-o", "--zzz"],
+     unexpected("--zzz") + escape("--zzz") + PLAIN_USAGE + FOOTER),
     ("surplus_value", ["a", "b"], unexpected("b") + PLAIN_USAGE + FOOTER),
     ("surplus_value_after_separator", ["--", "a", "b"], unexpected("b") + PLAIN_USAGE + FOOTER),
     ("output_without_value", ["-o"], MISSING_OUTPUT_VALUE),
@@ -179,4 +184,10 @@ ERRORS = [
 # Arguments that are not valid UTF-8 cannot be passed on every platform.
 POSIX_ERRORS = [
     ("input_not_utf8", [b"\xff"], INVALID_UTF8),
+    ("long_option_not_utf8", [b"--fi\xff", "x"],
+     unexpected("--fi\ufffd") + similar("--file") + GROUP_USAGE + FOOTER),
+    ("short_cluster_not_utf8", [b"-f\xff"],
+     unexpected("-\ufffd") + escape("-\ufffd") + PLAIN_USAGE + FOOTER),
+    ("unknown_long_drops_pending_input_not_utf8", [b"\xff", "--zzz"],
+     unexpected("--zzz") + escape("--zzz") + PLAIN_USAGE + FOOTER),
 ]

@@ -33,6 +33,8 @@ CASES = [
     Case("short_attached_value_may_start_with_dash", ["-o-x", "y"], files_after={"-x": "y"}),
     Case("output_path_not_utf8", ["-o", b"out\xff", "x"], files_after={"out\udcff": "x"},
          platforms=("posix",)),
+    Case("short_attached_output_not_utf8", [b"-o\xff", "x"], files_after={"\udcff": "x"},
+         platforms=("posix",)),
     error("error_surplus_value", ["a", "b"]),
     error("error_missing_value", ["-o"]),
     error("error_missing_value_before_help", ["-o", "-h"]),

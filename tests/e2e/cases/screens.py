@@ -38,6 +38,8 @@ CASES = [
     help_case("help_in_cluster", ["-fh"]),
     help_case("help_under_another_name", ["--help"], argv0=RENAMED, prog="flip-text.exe"),
     help_case("help_argv0_without_file_name", ["-h"], argv0="/", prog="flip-text"),
+    help_case("help_argv0_ends_in_dot_dot", ["-h"], argv0="/opt/..", prog="flip-text",
+              platforms=POSIX),
     help_case("help_argv0_file_name_not_utf8", ["-h"], argv0=b"/opt/flip\xff", prog="flip-text"),
     version_case("version_short", ["-V"]),
     version_case("version_long", ["--version"]),
