@@ -5,15 +5,10 @@
 
 #include "cli/build_command.h"
 #include "cli/fill_cli.h"
+#include "completed_command.h"
 
 namespace flip {
 namespace {
-
-CommandSpec completed() {
-  CommandSpec cmd = build_command();
-  complete_command(cmd);
-  return cmd;
-}
 
 struct ArgRow {
   const char* id;

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "cli/build_command.h"
 #include "cli/fill_cli.h"
+#include "completed_command.h"
 
 namespace flip {
 
@@ -215,8 +215,7 @@ std::string describe(const std::vector<std::string>& args) {
 }
 
 TEST(ParseArguments, OutcomeTable) {
-  CommandSpec cmd = build_command();
-  complete_command(cmd);
+  const CommandSpec cmd = completed();
   for (const Case& c : kCases) {
     SCOPED_TRACE(describe(c.args));
     std::vector<OsString> args;
@@ -241,8 +240,7 @@ TEST(ParseArguments, OutcomeTable) {
 // Records come in the order first stored, the group right after its first member, then the
 // defaults in definition order.
 TEST(ParseArguments, ValueRecordsAndOrigins) {
-  CommandSpec cmd = build_command();
-  complete_command(cmd);
+  const CommandSpec cmd = completed();
   const std::vector<OsString> args = {OsString("-l"), OsString("notes.txt"), OsString("-oout")};
   const auto values = parse_arguments(cmd, args);
   ASSERT_TRUE(values);
@@ -270,8 +268,7 @@ TEST(ParseArguments, ValueRecordsAndOrigins) {
 // Arbitrary vectors built from the pieces that steer the grammar: nothing crashes, every
 // success yields a complete record, and the error values stay within their kinds' shapes.
 TEST(ParseArguments, GeneratedVectors) {
-  CommandSpec cmd = build_command();
-  complete_command(cmd);
+  const CommandSpec cmd = completed();
   const std::vector<std::string> pieces = {"-",        "--",      "=",    "f",      "o",
                                            "l",        "h",       "V",    "x",      "\xff",
                                            "\xc3\xa9", "\xc3",    "file", "output", "line-by-line",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/build_command.h"
+#include "completed_command.h"
 
 namespace flip {
 namespace {
@@ -41,11 +42,6 @@ constexpr const char* kStyledHelp =
     "content\n"
     "  \x1b[1m-h\x1b[0m, \x1b[1m--help\x1b[0m             Print help\n"
     "  \x1b[1m-V\x1b[0m, \x1b[1m--version\x1b[0m          Print version\n";
-
-CommandSpec completed(CommandSpec cmd) {
-  complete_command(cmd);
-  return cmd;
-}
 
 // An option added to the definition after the user arguments, with the next display ordinal.
 ArgSpec option(std::string id, std::optional<char32_t> short_name,

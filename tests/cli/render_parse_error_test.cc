@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/build_command.h"
+#include "completed_command.h"
 
 namespace flip {
 namespace {
@@ -15,13 +15,6 @@ using Kind = ParseErrorKind;
 constexpr const char* kFooter = "\n\nFor more information, try '--help'.\n";
 constexpr const char* kGroupUsage =
     "Usage: flip-text <INPUT|--file|--output <OUTPUT>|--line-by-line>";
-
-CommandSpec completed(std::optional<std::string> usage_name = std::nullopt) {
-  CommandSpec cmd = build_command();
-  complete_command(cmd);
-  cmd.usage_name = std::move(usage_name);
-  return cmd;
-}
 
 struct ScreenCase {
   const char* command_line;  // what produced the error, for the failure message

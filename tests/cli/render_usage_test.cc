@@ -7,16 +7,10 @@
 #include <vector>
 
 #include "cli/build_command.h"
+#include "completed_command.h"
 
 namespace flip {
 namespace {
-
-CommandSpec completed(std::optional<std::string> usage_name = std::nullopt) {
-  CommandSpec cmd = build_command();
-  complete_command(cmd);
-  cmd.usage_name = std::move(usage_name);
-  return cmd;
-}
 
 constexpr const char* kGroup = "<INPUT|--file|--output <OUTPUT>|--line-by-line>";
 
