@@ -11,74 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "reference.h"
 #include "reverse.h"
 #include "utf8.h"
 
 namespace flip::kernels {
 namespace {
-
-// --- References ------------------------------------------------------------------------------
-
-// Well-formed UTF-8 by decoding: the value of each sequence must need exactly its length and
-// be a scalar value.
-bool reference_valid(std::string_view s) {
-  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    const std::size_t n = b < 0x80    ? 1
-                          : b >= 0xF8 ? 0
-                          : b >= 0xF0 ? 4
-                          : b >= 0xE0 ? 3
-                          : b >= 0xC0 ? 2
-                                      : 0;
-    if (n == 0 || s.size() - i < n) return false;
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto cb = static_cast<std::uint8_t>(s[i + k]);
-      if ((cb & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    if (c < kMinimum[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
-
-// Decodes from the end and encodes each scalar value again.
-std::string reference_reverse(std::string_view s) {
-  std::string out;
-  std::size_t end = s.size();
-  while (end > 0) {
-    std::size_t start = end - 1;
-    while (start > 0 && (static_cast<std::uint8_t>(s[start]) & 0xC0) == 0x80) --start;
-    char32_t c = static_cast<std::uint8_t>(s[start]);
-    if (end - start > 1) {
-      c &= 0x7F >> (end - start);
-      for (std::size_t k = start + 1; k < end; ++k) c = (c << 6) | (s[k] & 0x3F);
-    }
-    append_utf8(out, c);
-    end = start;
-  }
-  return out;
-}
-
-std::string reference_lines(std::string_view s) {
-  std::string out;
-  std::size_t start = 0;
-  bool first = true;
-  while (start < s.size()) {
-    std::size_t lf = s.find('\n', start);
-    const bool found = lf != std::string_view::npos;
-    if (!found) lf = s.size();
-    std::size_t end = lf;
-    if (found && end > start && s[end - 1] == '\r') --end;
-    if (!first) out += '\n';
-    out += reference_reverse(s.substr(start, end - start));
-    first = false;
-    start = lf + 1;
-  }
-  return out;
-}
 
 // --- Generated texts ------------------------------------------------------------------------
 
@@ -177,7 +115,7 @@ TEST(KernelsTest, ReverseCopyAndInPlaceMatchReferenceAtEveryLengthAndAlignment) 
     for (const Mix& mix : kMixes) {
       for (std::size_t n = 0; n <= kMaxShort; ++n) {
         const std::string text = generate(rng, mix, n);
-        const std::string expected = reference_reverse(text);
+        const std::string expected = reference::reverse_text(text);
         for (std::size_t align = 0; align < kAlignments; ++align) {
           SCOPED_TRACE(testing::Message() << mix.name << " align " << align << " text "
                                           << testing::PrintToString(text));
@@ -277,7 +215,8 @@ TEST(KernelsTest, ValidationMatchesReferenceOnDamagedText) {
             damaged.replace(std::min(at, damaged.size()), p.size(), p);
             const std::size_t align = at % kAlignments;
             Placed placed(damaged, align);
-            ASSERT_EQ(k.validate(placed.data(), damaged.size()), reference_valid(damaged))
+            ASSERT_EQ(k.validate(placed.data(), damaged.size()),
+                      reference::decode(damaged).has_value())
                 << mix.name << " align " << align << " bytes " << testing::PrintToString(damaged);
           }
         }
@@ -285,7 +224,8 @@ TEST(KernelsTest, ValidationMatchesReferenceOnDamagedText) {
         std::string damaged = text + "tail";
         damaged[std::uniform_int_distribution<std::size_t>(0, damaged.size() - 1)(rng)] =
             static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
-        ASSERT_EQ(k.validate(damaged.data(), damaged.size()), reference_valid(damaged))
+        ASSERT_EQ(k.validate(damaged.data(), damaged.size()),
+                  reference::decode(damaged).has_value())
             << mix.name << " bytes " << testing::PrintToString(damaged);
       }
     }
@@ -307,8 +247,8 @@ TEST(KernelsTest, PublicOperationsAgreeOnShortAndLongTexts) {
       for (const std::size_t n : sizes) {
         const std::string text = generate(rng, mix, n);
         SCOPED_TRACE(testing::Message() << mix.name << " size " << n);
-        const std::string whole = reference_reverse(text);
-        const std::string lines = reference_lines(text);
+        const std::string whole = reference::reverse_text(text);
+        const std::string lines = reference::reverse_lines(text);
         ASSERT_EQ(reverse_text(text), whole);
         ASSERT_EQ(reverse_lines(text), lines);
         std::string in_place = text;

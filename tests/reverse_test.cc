@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "reference.h"
 #include "utf8.h"
 
 namespace flip {
@@ -68,28 +69,6 @@ std::string random_text(std::mt19937& rng, std::size_t scalars) {
   return out;
 }
 
-// Reverses line by line the obvious way: split at LF, drop one CR before it.
-std::string reference_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += reverse_text(lines[i]);
-  }
-  return out;
-}
-
 TEST(ReverseTest, PropertiesOnGeneratedText) {
   std::mt19937 rng(20261222);
   for (std::size_t n = 0; n < 300; ++n) {
@@ -99,7 +78,7 @@ TEST(ReverseTest, PropertiesOnGeneratedText) {
     EXPECT_EQ(reversed.size(), text.size());
     EXPECT_TRUE(is_valid_utf8(reversed));
     EXPECT_EQ(reverse_text(reversed), text);
-    EXPECT_EQ(reverse_lines(text), reference_lines(text));
+    EXPECT_EQ(reverse_lines(text), reference::reverse_lines(text));
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Plain, obviously correct forms of what the fuzz targets check the program against. Speed is
-// no concern here; each follows the definition as directly as it can.
+// Plain, obviously correct forms of what the unit tests and the fuzz targets check the program
+// against. Speed is no concern here; each follows the definition as directly as it can.
 
 #include <cstdint>
 #include <optional>
