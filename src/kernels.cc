@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "utf8.h"
+
 namespace flip::kernels {
 namespace {
 
@@ -40,10 +42,6 @@ constexpr std::array<LeadInfo, 256> kLeads = [] {
 
 using Byte = unsigned char;
 
-bool is_continuation(Byte b) {
-  return (b & 0xC0) == 0x80;
-}
-
 // The number of bytes of the group that `lead` starts in valid UTF-8.
 std::size_t group_length(Byte lead) {
   if (lead < 0xC0) return 1;
@@ -69,7 +67,7 @@ std::size_t multi_byte_sequence(const Byte* p, const Byte* end) {
   if (lead.length == 0 || end - p < lead.length) return 0;
   if (p[1] < lead.second_low || p[1] > lead.second_high) return 0;
   for (std::size_t i = 2; i < lead.length; ++i) {
-    if (!is_continuation(p[i])) return 0;
+    if (!is_continuation_byte(static_cast<char>(p[i]))) return 0;
   }
   return lead.length;
 }
@@ -124,13 +122,13 @@ void restore_groups(char* bytes, std::size_t size) {
       i += 8;
       continue;
     }
-    if (!is_continuation(static_cast<Byte>(bytes[i]))) {
+    if (!is_continuation_byte(bytes[i])) {
       ++i;
       continue;
     }
     // Continuation bytes, then the lead byte that ends the reversed group.
     std::size_t lead = i + 1;
-    while (lead < size && is_continuation(static_cast<Byte>(bytes[lead]))) ++lead;
+    while (lead < size && is_continuation_byte(bytes[lead])) ++lead;
     if (lead == size) return;
     for (std::size_t a = i, b = lead; a < b; ++a, --b) std::swap(bytes[a], bytes[b]);
     i = lead + 1;

@@ -10,13 +10,10 @@
 #include <cstring>
 
 #include "kernels.h"
+#include "utf8.h"
 
 namespace flip::kernels {
 namespace {
-
-bool is_continuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 // --- SSE2 -------------------------------------------------------------------------------------
 
@@ -42,7 +39,7 @@ __m128i reverse16_sse2(__m128i v) {
 // The end of the piece of whole groups that reaches at least to `at`: `at` itself, or the first
 // byte after it that is not a continuation byte.
 std::size_t next_group_start(const char* bytes, std::size_t at, std::size_t size) {
-  while (at < size && is_continuation(bytes[at])) ++at;
+  while (at < size && is_continuation_byte(bytes[at])) ++at;
   return at;
 }
 
@@ -101,7 +98,7 @@ void restore_groups_sse2(char* bytes, std::size_t size) {
     }
     // A reversed group ends with its lead byte: extend the piece over it.
     std::size_t end = i + 16;
-    if (is_continuation(bytes[end - 1])) {
+    if (is_continuation_byte(bytes[end - 1])) {
       end = next_group_start(bytes, end, size);
       if (end < size) ++end;
     }

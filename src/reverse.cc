@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernels.h"
+#include "utf8.h"
 
 namespace flip {
 namespace {
@@ -12,10 +13,6 @@ namespace {
 // Whole-text reversal and line restoring work on pieces of this size, so that the bytes are
 // still in the cache when the groups are restored.
 constexpr std::size_t kPiece = 64 * 1024;
-
-bool is_continuation(char c) {
-  return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80;
-}
 
 template <typename Word>
 Word load(const char* p) {
@@ -157,11 +154,11 @@ void reverse_text_in_place(std::span<char> text) {
     low += kPiece;
     high -= kPiece;
     std::size_t front_end = low;
-    while (front_end > front_done && is_continuation(t[front_end - 1])) --front_end;
+    while (front_end > front_done && is_continuation_byte(t[front_end - 1])) --front_end;
     k.restore_groups(t + front_done, front_end - front_done);
     front_done = front_end;
     std::size_t back_start = high;
-    while (back_start < back_done && is_continuation(t[back_start])) ++back_start;
+    while (back_start < back_done && is_continuation_byte(t[back_start])) ++back_start;
     if (back_start < back_done) ++back_start;
     k.restore_groups(t + back_start, back_done - back_start);
     back_done = back_start;

@@ -10,10 +10,6 @@ namespace {
 
 constexpr std::size_t kMinimumGrowth = 64 * 1024;
 
-bool is_continuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Checks the bytes for UTF-8 as they arrive. The bytes are checked in pieces cut before a byte
 // that is not a continuation byte, which are valid one by one exactly when the whole is; a
 // group at the end of what has arrived waits for the rest of it.
@@ -21,7 +17,7 @@ class ArrivingUtf8 {
  public:
   void arrived(std::string_view bytes) {
     std::size_t cut = bytes.size();
-    while (cut > checked_ && bytes.size() - cut < 3 && is_continuation(bytes[cut - 1])) --cut;
+    while (cut > checked_ && bytes.size() - cut < 3 && is_continuation_byte(bytes[cut - 1])) --cut;
     if (cut > checked_ && static_cast<unsigned char>(bytes[cut - 1]) >= 0xC0) --cut;
     check(bytes, cut);
   }

@@ -67,7 +67,7 @@ std::string utf8_lossy(std::string_view bytes) {
 
 std::size_t count_scalars(std::string_view text) {
   std::size_t n = 0;
-  for (const char c : text) n += (static_cast<std::uint8_t>(c) & 0xC0) != 0x80;
+  for (const char c : text) n += !is_continuation_byte(c);
   return n;
 }
 
@@ -104,7 +104,7 @@ std::string trim_trailing_white_space(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
     std::size_t start = end - 1;
-    while (start > 0 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) --start;
+    while (start > 0 && is_continuation_byte(text[start])) --start;
     const auto lead = static_cast<std::uint8_t>(text[start]);
     char32_t c = lead;
     if (lead >= 0xC0) {

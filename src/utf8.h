@@ -6,6 +6,11 @@
 
 namespace flip {
 
+// True for the bytes that continue a multi-byte group: 10xxxxxx.
+constexpr bool is_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 // True when `bytes` is well-formed UTF-8: no overlong forms, no surrogates, nothing above
 // U+10FFFF, no truncated sequence at the end.
 bool is_valid_utf8(std::string_view bytes);
