@@ -55,10 +55,7 @@ char32_t next_scalar(Random& rng, const Shares& s) {
   const unsigned roll = static_cast<unsigned>(rng.next() % 100);
   if (roll < s.ascii) return rng.in(0x21, 0x7E);
   if (roll < s.ascii + s.two) return rng.in(0xA0, 0x7FF);
-  if (roll < s.ascii + s.two + s.three) {
-    const char32_t c = rng.in(0x3000, 0x9FFF);  // kana, CJK ideographs
-    return c;
-  }
+  if (roll < s.ascii + s.two + s.three) return rng.in(0x3000, 0x9FFF);  // kana, CJK ideographs
   if (roll < s.ascii + s.two + s.three + s.four) return rng.in(0x1F300, 0x1FAFF);
   return U' ';
 }
@@ -96,7 +93,7 @@ std::string make_corpus(CorpusKind kind, std::size_t size, std::uint64_t seed) {
   // Cut back to the size at a scalar boundary and fill up with ASCII.
   out.resize(size);
   std::size_t end = size;
-  while (end > 0 && (static_cast<unsigned char>(out[end - 1]) & 0xC0) == 0x80) --end;
+  while (end > 0 && is_continuation_byte(out[end - 1])) --end;
   if (end > 0 && static_cast<unsigned char>(out[end - 1]) >= 0xC0) --end;
   for (std::size_t i = end; i < size; ++i) out[i] = 'x';
   return out;
