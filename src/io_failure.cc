@@ -58,16 +58,6 @@ void append_quoted_char(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one scalar value of valid UTF-8 at `i` and advances `i`.
-char32_t next_scalar(std::string_view s, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(s[i++]);
-  if (lead < 0x80) return lead;
-  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  char32_t c = lead & (0x3F >> extra);
-  for (int k = 0; k < extra && i < s.size(); ++k) c = (c << 6) | (s[i++] & 0x3F);
-  return c;
-}
-
 std::string os_message_form(std::int32_t code) {
   return os::system_error_text(code) + " (os error " + std::to_string(code) + ")";
 }
@@ -138,7 +128,12 @@ std::string structured_form(const IoFailure& failure) {
 
 std::string quote_text(std::string_view text) {
   std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) append_quoted_char(out, next_scalar(text, i));
+  for (std::size_t i = 0; i < text.size();) {
+    const auto scalar = decode_scalar_at(text, i);
+    // Texts here are valid UTF-8; a stray byte would show as U+FFFD rather than vanish.
+    append_quoted_char(out, scalar ? scalar->value : U'\uFFFD');
+    i += scalar ? scalar->length : 1;
+  }
   out += '"';
   return out;
 }

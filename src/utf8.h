@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,17 @@ std::string utf8_lossy(std::string_view bytes);
 
 // The number of scalar values in valid UTF-8 text.
 std::size_t count_scalars(std::string_view text);
+
+struct DecodedScalar {
+  char32_t value;
+  std::size_t length;  // bytes taken
+};
+
+// The well-formed UTF-8 sequence at byte `pos`, or nothing when the bytes there are not one.
+std::optional<DecodedScalar> decode_scalar_at(std::string_view bytes, std::size_t pos);
+
+// The scalar values of valid UTF-8 text.
+std::u32string decode_scalars(std::string_view text);
 
 // Appends the UTF-8 encoding of `c`; a surrogate code point gets the same three-byte form.
 void append_utf8(std::string& out, char32_t c);

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/scalars.h"
 #include "cli/similar_long_name.h"
 #include "os/os.h"
+#include "utf8.h"
 
 namespace flip {
 namespace {

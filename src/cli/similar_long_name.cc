@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/scalars.h"
+#include "utf8.h"
 
 namespace flip {
 
