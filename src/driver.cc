@@ -34,11 +34,9 @@ RunOutcome deliver(ByteBuffer result, const Cli& cli) {
   os::exit_process(kExitFatal);
 }
 
-void print_error_line(const std::string& form) {
+std::optional<IoFailure> write_error_line(std::string_view form) {
   const std::string_view pieces[] = {"Error: ", form, "\n"};
-  if (auto failure = os::write_std(os::StdStream::Error, pieces)) {
-    fatal_print_failure("stderr", *failure);
-  }
+  return os::write_std(os::StdStream::Error, pieces);
 }
 
 }  // namespace
@@ -67,11 +65,11 @@ int process_main(std::span<const OsString> args) {
     return kExitSuccess;
   }
   if (auto* failed = std::get_if<Failed>(&outcome)) {
-    print_error_line(message_form(failed->failure));
+    if (auto failure = write_error_line(message_form(failed->failure))) {
+      fatal_print_failure("stderr", *failure);
+    }
     // The exit stage's line: a failure to write it changes nothing.
-    const std::string form = structured_form(failed->failure);
-    const std::string_view pieces[] = {"Error: ", form, "\n"};
-    (void)os::write_std(os::StdStream::Error, pieces);
+    (void)write_error_line(structured_form(failed->failure));
     return kExitIoFailure;
   }
   return kExitSuccess;
