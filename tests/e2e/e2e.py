@@ -92,6 +92,11 @@ def fixed_failure(kind: str, message: str) -> str:
     return f"Error: {message}\nError: Error {{ kind: {kind}, message: {quote(message)} }}\n"
 
 
+# The failures that several tables report.
+INVALID_UTF8 = fixed_failure("InvalidData", "stream did not contain valid UTF-8")
+FILE_NOT_FOUND = os_failure(2, "NotFound")  # ENOENT on POSIX and the Windows code alike
+
+
 class _Reader(threading.Thread):
     """Drains one file descriptor (a pipe, or a terminal's master side) into memory."""
 

@@ -9,9 +9,8 @@ import os
 import threading
 import time
 
-from e2e import LIMITED_ROOM, Case, fixed_failure, os_failure, resolve
+from e2e import FILE_NOT_FOUND, INVALID_UTF8, LIMITED_ROOM, Case, os_failure, resolve
 
-INVALID_UTF8 = fixed_failure("InvalidData", "stream did not contain valid UTF-8")
 KEEP = b"old output, must survive"
 
 # Byte sequences that are not UTF-8, each placed at the start, in the middle and at the end.
@@ -91,7 +90,6 @@ def _mkdir(name):
     return setup
 
 
-ENOENT = os_failure(errno.ENOENT, "NotFound")
 EISDIR = os_failure(errno.EISDIR, "IsADirectory")
 ENOSPC = os_failure(errno.ENOSPC, "StorageFull")
 POSIX = ("posix",)
@@ -129,7 +127,7 @@ CASES = _invalid_utf8_cases() + [
 
     # Input failures leave an existing output file exactly as it was.
     Case("input_missing_keeps_existing_output", ["-f", "missing.txt", "-o", "out.txt"],
-         files={"out.txt": KEEP}, stderr=ENOENT, status=1, files_after={"out.txt": KEEP},
+         files={"out.txt": KEEP}, stderr=FILE_NOT_FOUND, status=1, files_after={"out.txt": KEEP},
          platforms=POSIX),
     Case("input_directory_keeps_existing_output", ["-f", "dir", "-o", "out.txt"],
          setup=_mkdir("dir"), files={"out.txt": KEEP}, stderr=EISDIR, status=1,
@@ -146,7 +144,7 @@ CASES = _invalid_utf8_cases() + [
     # Standard error takes the first error line and then fails: the exit stage's line is lost
     # without changing the status.
     Case("exit_stage_line_lost_keeps_status", ["-f", "missing.txt", "-o", "out.txt"],
-         stderr_mode=LIMITED_ROOM, room=_first_line_length(ENOENT), status=1,
+         stderr_mode=LIMITED_ROOM, room=_first_line_length(FILE_NOT_FOUND), status=1,
          files_after={"out.txt": None}, platforms=POSIX),
     Case("exit_stage_line_lost_after_invalid_utf8", ["-f", "in.txt"], files={"in.txt": b"\xc0"},
          stderr_mode=LIMITED_ROOM, room=_first_line_length(INVALID_UTF8), status=1,
@@ -160,7 +158,7 @@ CASES = _invalid_utf8_cases() + [
          files={"in.txt": "abc\n"}, stderr=EISDIR, status=1,
          files_after={"in.txt": "abc\n"}, platforms=POSIX),
     Case("output_in_missing_directory_keeps_input", ["-f", "in.txt", "-o", "no/out.txt"],
-         files={"in.txt": "abc\n"}, stderr=ENOENT, status=1,
+         files={"in.txt": "abc\n"}, stderr=FILE_NOT_FOUND, status=1,
          files_after={"in.txt": "abc\n", "no": None}, platforms=POSIX),
 
     # A file that is its own output, under any name, ends up holding its reversal.

@@ -3,17 +3,10 @@
 import errno
 import os
 
-from e2e import Case, fixed_failure, os_failure
-
-INVALID_UTF8 = fixed_failure("InvalidData", "stream did not contain valid UTF-8")
-
-
-def _enoent(ctx):
-    return os_failure(2, "NotFound")(ctx)
-
+from e2e import FILE_NOT_FOUND, INVALID_UTF8, Case, os_failure
 
 CASES = [
-    Case("input_missing", ["-f", "missing.txt", "-o", "out.txt"], stderr=_enoent, status=1,
+    Case("input_missing", ["-f", "missing.txt", "-o", "out.txt"], stderr=FILE_NOT_FOUND, status=1,
          files_after={"out.txt": None}),
     Case("input_missing_directory_on_the_way", ["-f", "no/such/in.txt"],
          stderr=lambda ctx: os_failure(2 if ctx.platform == "posix" else 3, "NotFound")(ctx),
