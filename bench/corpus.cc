@@ -1,6 +1,6 @@
 #include "corpus.h"
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace flip::bench {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "corpus.h"
-#include "kernels.h"
-#include "reverse.h"
-#include "utf8.h"
+#include "text/kernels.h"
+#include "text/reverse.h"
+#include "text/utf8.h"
 
 namespace flip::bench {
 namespace {

@@ -11,7 +11,7 @@ if(FLIP_SANITIZE)
   add_link_options(-fsanitize=${FLIP_SANITIZE})
 endif()
 
-# The executable replaces the global operator new and delete (src/allocation_failure.cc, linked
+# The executable replaces the global operator new and delete (src/new_delete.cc, linked
 # into the executable only, never into the tests). Under the sanitizers the replacement stays
 # in: it allocates with malloc and frees with free, which AddressSanitizer intercepts, so every
 # heap error is still found and the executable under test is the one that ships. What is lost is

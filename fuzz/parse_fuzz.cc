@@ -16,7 +16,7 @@
 #include "cli/render_version.h"
 #include "cli/usage_name.h"
 #include "term/styled_text.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

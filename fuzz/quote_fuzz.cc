@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "io_failure.h"
+#include "os/io_failure.h"
 #include "reference.h"
 
 namespace {

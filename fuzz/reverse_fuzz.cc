@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "check.h"
-#include "kernels.h"
 #include "reference.h"
-#include "reverse.h"
+#include "text/kernels.h"
+#include "text/reverse.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "check.h"
-#include "kernels.h"
 #include "reference.h"
-#include "utf8.h"
+#include "text/kernels.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

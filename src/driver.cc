@@ -1,9 +1,10 @@
 #include "driver.h"
 
 #include "cli/parse_command_line.h"
+#include "io/text_file.h"
+#include "os/exit_status.h"
 #include "os/os.h"
-#include "reverse.h"
-#include "text_file.h"
+#include "text/reverse.h"
 
 namespace flip {
 namespace {

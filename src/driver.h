@@ -4,10 +4,10 @@
 #include <string>
 #include <variant>
 
-#include "byte_buffer.h"
 #include "cli/cli.h"
-#include "io_failure.h"
-#include "os_string.h"
+#include "io/byte_buffer.h"
+#include "os/io_failure.h"
+#include "os/os_string.h"
 
 namespace flip {
 
@@ -27,11 +27,5 @@ RunOutcome run(const Cli& cli);
 
 // The whole process: parses `args`, runs, reports, and returns the exit status.
 int process_main(std::span<const OsString> args);
-
-// The exit statuses.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitIoFailure = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitFatal = 101;
 
 }  // namespace flip

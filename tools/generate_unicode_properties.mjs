@@ -1,4 +1,4 @@
-// Writes src/unicode_properties.cc: the Unicode 16.0 range tables behind quote_text.
+// Writes src/text/unicode_properties.cc: the Unicode 16.0 range tables behind quote_text.
 //
 //   cd tools && npm ci && npm run unicode
 //
@@ -70,7 +70,7 @@ for (const category of NON_PRINTABLE_CATEGORIES) {
 nonPrintable = without(merge(nonPrintable), 0x20);
 
 const source = `// Generated from Unicode 16.0; do not edit. Regenerate: cd tools && npm ci && npm run unicode
-#include "unicode_properties.h"
+#include "text/unicode_properties.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -110,7 +110,7 @@ bool is_printable(char32_t c) {
 `;
 
 const here = dirname(fileURLToPath(import.meta.url));
-const target = join(here, '..', 'src', 'unicode_properties.cc');
+const target = join(here, '..', 'src', 'text', 'unicode_properties.cc');
 writeFileSync(target, source);
 console.log(`wrote ${target}: ${graphemeExtend.length} Grapheme_Extend ranges, ` +
             `${nonPrintable.length} non-printable ranges`);

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "os_string.h"
+#include "os/os_string.h"
 
 namespace flip {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "os_string.h"
+#include "os/os_string.h"
 
 namespace flip {
 

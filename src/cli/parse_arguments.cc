@@ -7,7 +7,7 @@
 
 #include "cli/similar_long_name.h"
 #include "os/os.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace flip {
 namespace {

@@ -6,7 +6,7 @@
 #include "cli/arg_values.h"
 #include "cli/command.h"
 #include "cli/parse_error.h"
-#include "os_string.h"
+#include "os/os_string.h"
 
 namespace flip {
 

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "cli/cli.h"
-#include "os_string.h"
+#include "os/os_string.h"
 
 namespace flip {
 

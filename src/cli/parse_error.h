@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "os/exit_status.h"
+
 namespace flip {
 
 enum class ParseErrorKind {
@@ -51,7 +53,7 @@ inline bool is_request(ParseErrorKind kind) {
 
 // The process status that ends a run with this outcome: 0 for the requests, 2 otherwise.
 inline int exit_status(ParseErrorKind kind) {
-  return is_request(kind) ? 0 : 2;
+  return is_request(kind) ? kExitSuccess : kExitUsage;
 }
 
 }  // namespace flip

@@ -8,7 +8,7 @@
 
 #include "cli/render_usage.h"
 #include "cli/screen_text.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace flip {
 namespace {

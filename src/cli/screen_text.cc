@@ -1,6 +1,6 @@
 #include "cli/screen_text.h"
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace flip {
 

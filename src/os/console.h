@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "io_failure.h"
+#include "os/io_failure.h"
 #include "os/os.h"
 
 namespace flip::os {

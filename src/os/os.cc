@@ -2,7 +2,7 @@
 
 #include "os/os.h"
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace flip::os {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "io_failure.h"
-#include "os_string.h"
+#include "os/io_failure.h"
+#include "os/os_string.h"
 
 namespace flip::os {
 

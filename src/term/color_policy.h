@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "io_failure.h"
+#include "os/io_failure.h"
 #include "os/os.h"
 
 namespace flip {

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "io_failure.h"
 #include "os/console.h"
+#include "os/io_failure.h"
 #include "term/escape_parser.h"
 #include "term/text_style.h"
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string_view>
 
-#include "io_failure.h"
 #include "os/console.h"
+#include "os/io_failure.h"
 #include "os/os.h"
 #include "term/color_policy.h"
 #include "term/console_writer.h"

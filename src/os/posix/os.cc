@@ -1,0 +1,239 @@
+// The platform layer on POSIX systems.
+
+#include "os/os.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "os/console.h"
+#include "os/posix/errno_kinds.h"
+#include "text/utf8.h"
+
+namespace flip::os {
+namespace {
+
+constexpr FixedMessage kNulInPath{IoFailureKind::InvalidInput,
+                                  "file name contained an unexpected NUL byte"};
+
+// The most bytes one read or write call is asked to move: Linux moves at most about 2 GiB.
+constexpr std::size_t kMaxTransfer = 0x7ffff000;
+
+int descriptor(StdStream stream) {
+  return stream == StdStream::Output ? 1 : 2;
+}
+
+IoFailure last_error() {
+  return IoFailure::from_os_code(errno);
+}
+
+// Hands the pieces to writev until all bytes are written. A piece list longer than IOV_MAX
+// never occurs: callers pass a handful.
+std::optional<IoFailure> write_pieces(int fd, std::span<const std::string_view> pieces) {
+  constexpr std::size_t kMaxPieces = 16;
+  iovec iov[kMaxPieces];
+  std::size_t count = 0;
+  for (const std::string_view piece : pieces) {
+    if (piece.empty()) continue;
+    if (count == kMaxPieces) std::abort();
+    iov[count++] = {const_cast<char*>(piece.data()), piece.size()};
+  }
+  std::size_t first = 0;
+  while (first < count) {
+    const ssize_t n = ::writev(fd, iov + first, static_cast<int>(count - first));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return IoFailure::from_fixed(kWriteZero);
+    auto left = static_cast<std::size_t>(n);
+    while (first < count && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+    if (first < count) {
+      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
+      iov[first].iov_len -= left;
+    }
+  }
+  return std::nullopt;
+}
+
+std::expected<File, IoFailure> open_path(const OsString& path, int flags) {
+  if (path.bytes().find('\0') != std::string::npos) {
+    return std::unexpected(IoFailure::from_fixed(kNulInPath));
+  }
+  for (;;) {
+    const int fd = ::open(path.bytes().c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0) return File(fd);
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
+}
+
+}  // namespace
+
+void init_process() {
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string_view> pieces) {
+  const int fd = descriptor(stream);
+  auto failure = write_pieces(fd, pieces);
+  // A closed descriptor is a stream the process does not have: its output is swallowed. One
+  // that is open but not for writing (EBADF too) is a stream that failed.
+  if (failure && std::holds_alternative<IoFailure::OsCode>(failure->representation()) &&
+      std::get<IoFailure::OsCode>(failure->representation()).code == EBADF &&
+      ::fcntl(fd, F_GETFD) == -1) {
+    return std::nullopt;
+  }
+  return failure;
+}
+
+void exit_process(int status) {
+  ::_exit(status);
+}
+
+// std::aligned_alloc wants a size that is a multiple of the alignment.
+void* allocate_aligned(std::size_t size, std::size_t alignment) {
+  const std::size_t rounded =
+      size == 0 ? alignment : (size + alignment - 1) / alignment * alignment;
+  return rounded < size ? nullptr : std::aligned_alloc(alignment, rounded);
+}
+
+void free_aligned(void* p) {
+  std::free(p);
+}
+
+void advise_large_pages(void* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  // Only whole pages inside the buffer can be advised.
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+void abort_process() {
+  std::abort();
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+bool is_terminal(StdStream stream) {
+  return ::isatty(descriptor(stream)) == 1;
+}
+
+std::optional<IoFailure> enable_escape_processing() {
+  return std::nullopt;
+}
+
+namespace {
+
+// Terminals here read escape sequences, so console attributes are never chosen; the attribute
+// calls say so instead of pretending.
+class PosixConsole final : public Console {
+ public:
+  std::optional<Handle> std_handle(StdStream stream) override { return descriptor(stream); }
+  std::expected<std::uint16_t, IoFailure> screen_attributes(Handle) override {
+    return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
+  }
+  std::optional<IoFailure> set_text_attribute(Handle, std::uint16_t) override {
+    return IoFailure::from_kind(IoFailureKind::Unsupported);
+  }
+  std::expected<std::size_t, IoFailure> write(StdStream stream, std::string_view bytes) override {
+    const ssize_t put = ::write(descriptor(stream), bytes.data(), bytes.size());
+    if (put < 0) return std::unexpected(last_error());
+    return static_cast<std::size_t>(put);
+  }
+  std::optional<IoFailure> flush(StdStream) override { return std::nullopt; }
+};
+
+}  // namespace
+
+Console& system_console() {
+  static PosixConsole console;
+  return console;
+}
+
+File::~File() {
+  if (native_ != kNone) ::close(static_cast<int>(native_));
+}
+
+// Opening a FIFO for reading waits until some process opens it for writing, possibly forever.
+// The input is opened without waiting instead: a FIFO that nobody writes to reads as an empty
+// input, just like a pipe whose writer has gone. Reads then wait for data as usual, so a pipe
+// or FIFO with a live writer is read to its end.
+std::expected<File, IoFailure> open_for_reading(const OsString& path) {
+  auto file = open_path(path, O_RDONLY | O_NONBLOCK);
+  if (!file) return file;
+  const int fd = static_cast<int>(file->native());
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return std::unexpected(last_error());
+  }
+  return file;
+}
+
+std::expected<File, IoFailure> open_for_writing(const OsString& path) {
+  return open_path(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+std::optional<std::uint64_t> file_size(const File& file) {
+  struct stat st;
+  if (::fstat(static_cast<int>(file.native()), &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::expected<std::size_t, IoFailure> read(const File& file, std::span<char> buffer) {
+  const std::size_t n = std::min(buffer.size(), kMaxTransfer);
+  const ssize_t got = ::read(static_cast<int>(file.native()), buffer.data(), n);
+  if (got < 0) return std::unexpected(last_error());
+  return static_cast<std::size_t>(got);
+}
+
+std::expected<std::size_t, IoFailure> write(const File& file, std::span<const char> bytes) {
+  const std::size_t n = std::min(bytes.size(), kMaxTransfer);
+  const ssize_t put = ::write(static_cast<int>(file.native()), bytes.data(), n);
+  if (put < 0) return std::unexpected(last_error());
+  return static_cast<std::size_t>(put);
+}
+
+std::string system_error_text(std::int32_t code) {
+  char buffer[256];
+  // The GNU form returns a pointer that may or may not be into the buffer.
+  const char* text = ::strerror_r(code, buffer, sizeof buffer);
+  return trim_trailing_white_space(text);
+}
+
+IoFailureKind kind_from_os_code(std::int32_t code) {
+  return kind_from_errno(code);
+}
+
+std::optional<OsString> file_name(const OsString& path) {
+  const std::string& bytes = path.bytes();
+  const std::size_t slash = bytes.rfind('/');
+  std::string name = slash == std::string::npos ? bytes : bytes.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return OsString(std::move(name));
+}
+
+std::string to_display(const OsString& s) {
+  return utf8_lossy(s.bytes());
+}
+
+}  // namespace flip::os

@@ -1,0 +1,206 @@
+#include "text/kernels.h"
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "text/utf8.h"
+
+namespace flip::kernels {
+namespace {
+
+// The well-formed byte sequences of UTF-8 by their lead byte: how long the sequence is and
+// which values its second byte may take. The narrowed second-byte ranges rule out overlong
+// forms (E0, F0), surrogates (ED) and values above U+10FFFF (F4).
+struct SequenceRule {
+  std::uint8_t first_lead, last_lead, length, second_low, second_high;
+};
+constexpr SequenceRule kSequenceRules[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+struct LeadInfo {
+  std::uint8_t length = 0;  // 0: the byte cannot lead a multi-byte sequence
+  std::uint8_t second_low = 0, second_high = 0;
+};
+
+// The rules spread over all 256 byte values, built by the compiler.
+constexpr std::array<LeadInfo, 256> kLeads = [] {
+  std::array<LeadInfo, 256> leads{};
+  for (const SequenceRule& rule : kSequenceRules) {
+    for (int b = rule.first_lead; b <= rule.last_lead; ++b) {
+      leads[b] = {rule.length, rule.second_low, rule.second_high};
+    }
+  }
+  return leads;
+}();
+
+using Byte = unsigned char;
+
+// The number of bytes of the group that `lead` starts in valid UTF-8.
+std::size_t group_length(Byte lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  return lead < 0xF0 ? 3 : 4;
+}
+
+std::uint64_t load_word(const void* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+void store_word(void* p, std::uint64_t w) {
+  std::memcpy(p, &w, sizeof w);
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The length of the well-formed multi-byte sequence at `p`, or 0 when there is none.
+std::size_t multi_byte_sequence(const Byte* p, const Byte* end) {
+  const LeadInfo lead = kLeads[p[0]];
+  if (lead.length == 0 || end - p < lead.length) return 0;
+  if (p[1] < lead.second_low || p[1] > lead.second_high) return 0;
+  for (std::size_t i = 2; i < lead.length; ++i) {
+    if (!is_continuation_byte(static_cast<char>(p[i]))) return 0;
+  }
+  return lead.length;
+}
+
+}  // namespace
+
+namespace portable {
+
+bool validate(const char* bytes, std::size_t size) {
+  const Byte* p = reinterpret_cast<const Byte*>(bytes);
+  const Byte* const end = p + size;
+  while (p < end) {
+    if (end - p >= 8 && (load_word(p) & kHighBits) == 0) {
+      p += 8;
+    } else if (*p < 0x80) {
+      ++p;
+    } else {
+      const std::size_t n = multi_byte_sequence(p, end);
+      if (n == 0) return false;
+      p += n;
+    }
+  }
+  return true;
+}
+
+void reverse_copy(const char* src, std::size_t size, char* dst) {
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t n = group_length(static_cast<Byte>(src[i]));
+    if (n > size - i) n = size - i;  // only for input that breaks the precondition
+    std::memcpy(dst + size - i - n, src + i, n);
+    i += n;
+  }
+}
+
+void swap_reversed(char* front, char* back, std::size_t size) {
+  // Eight bytes at a time from the outside in, then byte by byte.
+  std::size_t i = 0;
+  for (; size - i >= 8; i += 8) {
+    char* const b = back + size - i - 8;
+    const std::uint64_t f = load_word(front + i);
+    store_word(front + i, std::byteswap(load_word(b)));
+    store_word(b, std::byteswap(f));
+  }
+  for (; i < size; ++i) std::swap(front[i], back[size - 1 - i]);
+}
+
+void restore_groups(char* bytes, std::size_t size) {
+  std::size_t i = 0;
+  while (i < size) {
+    if (size - i >= 8 && (load_word(bytes + i) & kHighBits) == 0) {
+      i += 8;
+      continue;
+    }
+    if (!is_continuation_byte(bytes[i])) {
+      ++i;
+      continue;
+    }
+    // Continuation bytes, then the lead byte that ends the reversed group.
+    std::size_t lead = i + 1;
+    while (lead < size && is_continuation_byte(bytes[lead])) ++lead;
+    if (lead == size) return;
+    for (std::size_t a = i, b = lead; a < b; ++a, --b) std::swap(bytes[a], bytes[b]);
+    i = lead + 1;
+  }
+}
+
+std::uint64_t line_feeds(const char* block) {
+  std::uint64_t found = 0;
+  for (std::size_t i = 0; i < 64; ++i) found |= std::uint64_t{block[i] == '\n'} << i;
+  return found;
+}
+
+}  // namespace portable
+
+namespace {
+
+constexpr Kernels kPortable{portable::validate, portable::reverse_copy, portable::swap_reversed,
+                            portable::restore_groups, portable::line_feeds};
+
+constexpr KernelPath kVectorPaths[] = {KernelPath::Sse2, KernelPath::Avx2};
+
+const Kernels* kernels_of(KernelPath path) {
+  return path == KernelPath::Portable ? &kPortable : vector_kernels(path);
+}
+
+// Constant-initialised, so nothing runs before main; the first use picks the best path.
+constinit std::atomic<const Kernels*> g_active{nullptr};
+constinit std::atomic<KernelPath> g_active_path{KernelPath::Portable};
+
+}  // namespace
+
+std::span<const KernelPath> available_paths() {
+  static const auto paths = [] {
+    std::pair<std::array<KernelPath, 1 + std::size(kVectorPaths)>, std::size_t> found{};
+    found.first[found.second++] = KernelPath::Portable;
+    for (const KernelPath path : kVectorPaths) {
+      if (vector_kernels(path) != nullptr) found.first[found.second++] = path;
+    }
+    return found;
+  }();
+  return {paths.first.data(), paths.second};
+}
+
+const Kernels& active() {
+  if (const Kernels* k = g_active.load(std::memory_order_acquire)) return *k;
+  (void)select_path(available_paths().back());
+  return *g_active.load(std::memory_order_acquire);
+}
+
+KernelPath active_path() {
+  (void)active();
+  return g_active_path.load(std::memory_order_relaxed);
+}
+
+bool select_path(KernelPath path) {
+  const Kernels* k = kernels_of(path);
+  if (k == nullptr) return false;
+  g_active_path.store(path, std::memory_order_relaxed);
+  g_active.store(k, std::memory_order_release);
+  return true;
+}
+
+std::string_view path_name(KernelPath path) {
+  switch (path) {
+    case KernelPath::Portable:
+      return "portable";
+    case KernelPath::Sse2:
+      return "sse2";
+    case KernelPath::Avx2:
+      return "avx2";
+  }
+  return "unknown";
+}
+
+}  // namespace flip::kernels

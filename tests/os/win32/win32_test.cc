@@ -1,0 +1,186 @@
+// The Windows platform layer against the real system calls (run under Wine here).
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "os/os.h"
+#include "text/wtf8.h"
+
+namespace flip::os {
+namespace {
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class Win32Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
+    std::u16string name = reinterpret_cast<const char16_t*>(temp);
+    name += u"flip-win32-test-" + to_u16(std::to_string(::GetCurrentProcessId()));
+    dir_ = wtf8_from_utf16(name);
+    ASSERT_TRUE(::CreateDirectoryW(wide(name), nullptr));
+  }
+
+  void TearDown() override {
+    // Deepest first: every file and directory made by a test is listed in `made_`.
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) remove(*it);
+    ::RemoveDirectoryW(wide(utf16_from_wtf8(dir_)));
+  }
+
+  static std::u16string to_u16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+  static const wchar_t* wide(const std::u16string& s) {
+    return reinterpret_cast<const wchar_t*>(s.c_str());
+  }
+  static void remove(const std::string& path) {
+    const std::u16string units = u"\\\\?\\" + utf16_from_wtf8(path);
+    if (!::DeleteFileW(wide(units))) ::RemoveDirectoryW(wide(units));
+  }
+
+  std::string path(std::string_view name) { return dir_ + "\\" + std::string(name); }
+  void made(const std::string& p) { made_.push_back(p); }
+
+  static std::string read_all(const OsString& path) {
+    auto file = open_for_reading(path);
+    if (!file) return "<" + message_form(file.error()) + ">";
+    std::string bytes;
+    char buffer[256];
+    for (;;) {
+      auto got = read(*file, buffer);
+      if (!got) return "<" + message_form(got.error()) + ">";
+      if (*got == 0) return bytes;
+      bytes.append(buffer, *got);
+    }
+  }
+
+  static std::optional<IoFailure> write_all(const OsString& path, std::string_view bytes) {
+    auto file = open_for_writing(path);
+    if (!file) return std::move(file.error());
+    while (!bytes.empty()) {
+      auto put = write(*file, bytes);
+      if (!put) return std::move(put.error());
+      bytes.remove_prefix(*put);
+    }
+    return std::nullopt;
+  }
+
+  std::string dir_;
+  std::vector<std::string> made_;
+};
+
+std::int32_t os_code(const IoFailure& failure) {
+  const auto* code = std::get_if<IoFailure::OsCode>(&failure.representation());
+  return code ? code->code : -1;
+}
+
+TEST_F(Win32Test, WritesCutsAndReadsFiles) {
+  const std::string file = path("f.txt");
+  made(file);
+  ASSERT_FALSE(write_all(OsString(file), "a much longer old content"));
+  ASSERT_FALSE(write_all(OsString(file), "xy"));
+  EXPECT_EQ(read_all(OsString(file)), "xy");
+  auto opened = open_for_reading(OsString(file));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(file_size(*opened), 2u);
+}
+
+TEST_F(Win32Test, PathsLongerThanTheClassicLimit) {
+  std::string deep = dir_;
+  while (deep.size() < 300) {
+    deep += "\\a-directory-name-of-forty-characters-xx";
+    made(deep);
+    const std::u16string units = u"\\\\?\\" + utf16_from_wtf8(deep);
+    ASSERT_TRUE(::CreateDirectoryW(wide(units), nullptr)) << deep;
+  }
+  const std::string file = deep + "\\f.txt";
+  made(file);
+  ASSERT_FALSE(write_all(OsString(file), "deep"));
+  EXPECT_EQ(read_all(OsString(file)), "deep");
+}
+
+TEST_F(Win32Test, OpenFailuresCarryTheSystemCodes) {
+  ASSERT_TRUE(::CreateDirectoryW(wide(utf16_from_wtf8(path("sub"))), nullptr));
+  made(path("sub"));
+  const struct {
+    std::string path;
+    bool for_writing;
+    std::int32_t code;
+  } cases[] = {
+      {path("missing.txt"), false, 2},
+      {path("no\\such\\f.txt"), false, 3},
+      {path("no\\such\\f.txt"), true, 3},
+      {path("sub"), false, 5},  // a directory cannot be opened as a file
+  };
+  for (const auto& c : cases) {
+    auto file =
+        c.for_writing ? open_for_writing(OsString(c.path)) : open_for_reading(OsString(c.path));
+    ASSERT_FALSE(file) << c.path;
+    EXPECT_EQ(os_code(file.error()), c.code) << c.path;
+  }
+}
+
+TEST_F(Win32Test, NulInAPathIsRefusedBeforeTheSystemSeesIt) {
+  const OsString with_nul(path("a") + std::string(1, '\0') + "b");
+  for (const bool for_writing : {false, true}) {
+    auto file = for_writing ? open_for_writing(with_nul) : open_for_reading(with_nul);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(message_form(file.error()), "strings passed to WinAPI cannot contain NULs");
+    EXPECT_EQ(failure_kind(file.error()), IoFailureKind::InvalidInput);
+  }
+}
+
+TEST(Win32EnvironmentTest, ValuesComeBackAsWtf8) {
+  const struct {
+    const wchar_t* value;  // nullptr: not set
+    std::optional<std::string> expected;
+  } cases[] = {
+      {L"dumb", "dumb"},
+      {L"", ""},
+      {L"\u00e9\xD800", "\xC3\xA9\xED\xA0\x80"},
+      {nullptr, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"FLIP_WIN32_TEST", c.value));
+    EXPECT_EQ(environment_variable("FLIP_WIN32_TEST"), c.expected);
+  }
+}
+
+TEST(Win32NamesTest, FileNameOfAPath) {
+  const struct {
+    const char* path;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"C:\\tools\\flip-text.exe", "flip-text.exe"},
+      {"C:flip-text.exe", "flip-text.exe"},
+      {"tools/sub\\flip-text", "flip-text"},
+      {"\\\\?\\C:\\tools\\flip-text.exe", "flip-text.exe"},
+      {"C:\\tools\\", std::nullopt},
+      {"C:", std::nullopt},
+      {"tools\\..", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto name = file_name(OsString(c.path));
+    EXPECT_EQ(name ? std::optional(name->bytes()) : std::nullopt, c.name) << c.path;
+  }
+}
+
+TEST(Win32NamesTest, UnpairedSurrogatesAreNotUnicode) {
+  const OsString lone("a\xED\xA0\x80");
+  EXPECT_EQ(to_display(lone), "a\xEF\xBF\xBD");
+  EXPECT_FALSE(as_unicode(lone));
+  EXPECT_EQ(as_unicode(OsString("\xC3\xA9")), "\xC3\xA9");
+}
+
+TEST(Win32SystemTextTest, TextsAreTrimmedAndUnknownCodesFallBack) {
+  const std::string text = system_error_text(2);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_NE(text.back(), ' ');
+  EXPECT_TRUE(system_error_text(0x0fffffff)
+                  .starts_with("OS Error 268435455 (FormatMessageW() returned error "))
+      << system_error_text(0x0fffffff);
+}
+
+}  // namespace
+}  // namespace flip::os
