@@ -12,34 +12,6 @@
 namespace flip::kernels {
 namespace {
 
-// The well-formed byte sequences of UTF-8 by their lead byte: how long the sequence is and
-// which values its second byte may take. The narrowed second-byte ranges rule out overlong
-// forms (E0, F0), surrogates (ED) and values above U+10FFFF (F4).
-struct SequenceRule {
-  std::uint8_t first_lead, last_lead, length, second_low, second_high;
-};
-constexpr SequenceRule kSequenceRules[] = {
-    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
-    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
-};
-
-struct LeadInfo {
-  std::uint8_t length = 0;  // 0: the byte cannot lead a multi-byte sequence
-  std::uint8_t second_low = 0, second_high = 0;
-};
-
-// The rules spread over all 256 byte values, built by the compiler.
-constexpr std::array<LeadInfo, 256> kLeads = [] {
-  std::array<LeadInfo, 256> leads{};
-  for (const SequenceRule& rule : kSequenceRules) {
-    for (int b = rule.first_lead; b <= rule.last_lead; ++b) {
-      leads[b] = {rule.length, rule.second_low, rule.second_high};
-    }
-  }
-  return leads;
-}();
-
 using Byte = unsigned char;
 
 // The number of bytes of the group that `lead` starts in valid UTF-8.
@@ -63,8 +35,8 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 // The length of the well-formed multi-byte sequence at `p`, or 0 when there is none.
 std::size_t multi_byte_sequence(const Byte* p, const Byte* end) {
-  const LeadInfo lead = kLeads[p[0]];
-  if (lead.length == 0 || end - p < lead.length) return 0;
+  const Utf8Lead& lead = kUtf8Leads[p[0]];
+  if (lead.length < 2 || end - p < lead.length) return 0;
   if (p[1] < lead.second_low || p[1] > lead.second_high) return 0;
   for (std::size_t i = 2; i < lead.length; ++i) {
     if (!is_continuation_byte(static_cast<char>(p[i]))) return 0;

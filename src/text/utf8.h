@@ -1,11 +1,53 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace flip {
+
+// What a byte says when it starts a UTF-8 sequence: how long the well-formed sequence is and
+// which values its second byte may take. `length` is 1 for ASCII and 0 for the bytes that start
+// no well-formed sequence (continuation bytes, C0, C1, F5 to FF). The narrowed second-byte
+// ranges rule out overlong forms (E0, F0), surrogates (ED) and values above U+10FFFF (F4).
+struct Utf8Lead {
+  std::uint8_t length = 0;
+  std::uint8_t second_low = 0, second_high = 0;
+};
+
+namespace utf8_detail {
+struct LeadRule {
+  std::uint8_t first_lead, last_lead;
+  Utf8Lead lead;
+};
+inline constexpr LeadRule kLeadRules[] = {
+    {0x00, 0x7F, {1, 0, 0}},       {0xC2, 0xDF, {2, 0x80, 0xBF}}, {0xE0, 0xE0, {3, 0xA0, 0xBF}},
+    {0xE1, 0xEC, {3, 0x80, 0xBF}}, {0xED, 0xED, {3, 0x80, 0x9F}}, {0xEE, 0xEF, {3, 0x80, 0xBF}},
+    {0xF0, 0xF0, {4, 0x90, 0xBF}}, {0xF1, 0xF3, {4, 0x80, 0xBF}}, {0xF4, 0xF4, {4, 0x80, 0x8F}},
+};
+}  // namespace utf8_detail
+
+// The rules spread over all 256 byte values, built by the compiler: the one table that every
+// UTF-8 decoder and validator of this program reads.
+inline constexpr std::array<Utf8Lead, 256> kUtf8Leads = [] {
+  std::array<Utf8Lead, 256> leads{};
+  for (const utf8_detail::LeadRule& rule : utf8_detail::kLeadRules) {
+    for (int b = rule.first_lead; b <= rule.last_lead; ++b) leads[b] = rule.lead;
+  }
+  return leads;
+}();
+
+constexpr const Utf8Lead& utf8_lead(char byte) {
+  return kUtf8Leads[static_cast<unsigned char>(byte)];
+}
+
+// The length of the well-formed sequence that `lead` starts: 1 to 4, or 0 when it starts none.
+constexpr std::size_t sequence_length(char lead) {
+  return utf8_lead(lead).length;
+}
 
 // True for the bytes that continue a multi-byte group: 10xxxxxx.
 constexpr bool is_continuation_byte(char c) {
