@@ -42,3 +42,15 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 include(CPack)
+
+# The tree that makes the package checks it: the package is built with the tree's own CPack
+# configuration, unpacked and its metadata and program checked (ctest --preset package).
+if(FLIP_TEST_PACKAGE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  enable_testing()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME package.deb
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/install/check_package.py
+                   --cpack ${CMAKE_CPACK_COMMAND} --build-dir ${PROJECT_BINARY_DIR}
+                   --version ${PROJECT_VERSION} --scratch ${PROJECT_BINARY_DIR}/package-test)
+  set_tests_properties(package.deb PROPERTIES LABELS package)
+endif()

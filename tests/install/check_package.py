@@ -1,10 +1,8 @@
 #!/usr/bin/env python3
-"""Builds the Debian package of a release build, unpacks it into a scratch root with
-dpkg -x, and checks its metadata and the installed program.
+"""Builds the Debian package of a build tree, unpacks it into a scratch root with dpkg -x, and
+checks its metadata and the installed program.
 
-  check_package.py --cpack CPACK --release-dir DIR --version VERSION --scratch DIR
-
-Exits with status 77 (skipped) when DIR holds no configured build.
+  check_package.py --cpack CPACK --build-dir DIR --version VERSION --scratch DIR
 """
 
 import argparse
@@ -15,7 +13,6 @@ import struct
 import subprocess
 import sys
 
-SKIPPED = 77
 PT_INTERP = 3
 
 
@@ -78,14 +75,11 @@ def check_contents(root: str) -> list:
 
 def main() -> int:
     parser = argparse.ArgumentParser()
-    for option in ("--cpack", "--release-dir", "--version", "--scratch"):
+    for option in ("--cpack", "--build-dir", "--version", "--scratch"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
 
-    config = os.path.join(args.release_dir, "CPackConfig.cmake")
-    if not os.path.isfile(config):
-        print(f"no release build in {args.release_dir}; run cmake --workflow --preset release")
-        return SKIPPED
+    config = os.path.join(args.build_dir, "CPackConfig.cmake")
 
     shutil.rmtree(args.scratch, ignore_errors=True)
     subprocess.run([args.cpack, "-G", "DEB", "--config", config, "-B", args.scratch],
