@@ -5,9 +5,9 @@
 
 namespace flip {
 
-inline constexpr int kExitSuccess = 0;     // the result, the help or the version
-inline constexpr int kExitIoFailure = 1;   // the input or output file failed
-inline constexpr int kExitUsage = 2;       // the command line is malformed
-inline constexpr int kExitFatal = 101;     // a standard stream failed during the result or report
+inline constexpr int kExitSuccess = 0;    // the result, the help or the version
+inline constexpr int kExitIoFailure = 1;  // the input or output file failed
+inline constexpr int kExitUsage = 2;      // the command line is malformed
+inline constexpr int kExitFatal = 101;    // a standard stream failed during the result or report
 
 }  // namespace flip
