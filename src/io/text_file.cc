@@ -10,17 +10,12 @@ namespace {
 
 constexpr std::size_t kMinimumGrowth = 64 * 1024;
 
-// Checks the bytes for UTF-8 as they arrive. The bytes are checked in pieces cut before a byte
-// that is not a continuation byte, which are valid one by one exactly when the whole is; a
-// group at the end of what has arrived waits for the rest of it.
+// Checks the bytes for UTF-8 as they arrive. The bytes are checked in pieces cut between
+// sequences, which are valid one by one exactly when the whole is; a sequence at the end of what
+// has arrived waits for the rest of it.
 class ArrivingUtf8 {
  public:
-  void arrived(std::string_view bytes) {
-    std::size_t cut = bytes.size();
-    while (cut > checked_ && bytes.size() - cut < 3 && is_continuation_byte(bytes[cut - 1])) --cut;
-    if (cut > checked_ && static_cast<unsigned char>(bytes[cut - 1]) >= 0xC0) --cut;
-    check(bytes, cut);
-  }
+  void arrived(std::string_view bytes) { check(bytes, complete_sequences_length(bytes)); }
   bool valid(std::string_view bytes) {
     check(bytes, bytes.size());
     return valid_;

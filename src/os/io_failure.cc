@@ -129,10 +129,10 @@ std::string structured_form(const IoFailure& failure) {
 std::string quote_text(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
-    const auto scalar = decode_scalar_at(text, i);
-    // Texts here are valid UTF-8; a stray byte would show as U+FFFD rather than vanish.
-    append_quoted_char(out, scalar ? scalar->value : U'\uFFFD');
-    i += scalar ? scalar->length : 1;
+    const Utf8Decoded scalar = decode_scalar_at(text, i);
+    // Texts here are valid UTF-8; stray bytes would show as U+FFFD rather than vanish.
+    append_quoted_char(out, scalar ? scalar->value : kReplacementCharacter);
+    i += decoded_length(scalar);
   }
   out += '"';
   return out;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "term/escape_table.h"
+#include "text/utf8.h"
 
 namespace flip {
 

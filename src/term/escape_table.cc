@@ -188,34 +188,4 @@ Transition lookup(ParserState state, std::uint8_t byte) {
   return kTable[static_cast<int>(state)][byte];
 }
 
-void Utf8Decoder::begin(std::uint8_t lead) {
-  low_ = 0x80;
-  high_ = 0xBF;
-  if (lead <= 0xDF) {
-    remaining_ = 1;
-    value_ = lead & 0x1F;
-  } else if (lead <= 0xEF) {
-    remaining_ = 2;
-    value_ = lead & 0x0F;
-    if (lead == 0xE0) low_ = 0xA0;
-    if (lead == 0xED) high_ = 0x9F;
-  } else {
-    remaining_ = 3;
-    value_ = lead & 0x07;
-    if (lead == 0xF0) low_ = 0x90;
-    if (lead == 0xF4) high_ = 0x8F;
-  }
-}
-
-Utf8Decoder::Step Utf8Decoder::feed(std::uint8_t byte) {
-  if (byte < low_ || byte > high_) {
-    remaining_ = 0;
-    return Step::Invalid;
-  }
-  low_ = 0x80;
-  high_ = 0xBF;
-  value_ = (value_ << 6) | (byte & 0x3F);
-  return --remaining_ == 0 ? Step::Complete : Step::More;
-}
-
 }  // namespace flip

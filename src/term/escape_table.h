@@ -81,24 +81,4 @@ constexpr bool is_printable(Transition t, std::uint8_t byte) {
   }
 }
 
-// Decodes one multi-byte UTF-8 character, byte by byte, rejecting overlong forms, surrogates
-// and values above U+10FFFF.
-class Utf8Decoder {
- public:
-  enum class Step { More, Complete, Invalid };
-
-  // Starts a character with a lead byte C2 to F4.
-  void begin(std::uint8_t lead);
-  // Takes the next byte. On Invalid the character is abandoned and the byte is not part of it.
-  Step feed(std::uint8_t byte);
-  // The character, once complete.
-  char32_t value() const { return value_; }
-
- private:
-  char32_t value_ = 0;
-  int remaining_ = 0;
-  std::uint8_t low_ = 0x80;  // the range of the next byte; narrower after some lead bytes
-  std::uint8_t high_ = 0xBF;
-};
-
 }  // namespace flip

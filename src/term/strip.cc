@@ -9,10 +9,6 @@ std::uint8_t byte_at(std::string_view bytes, std::size_t i) {
   return static_cast<std::uint8_t>(bytes[i]);
 }
 
-bool is_continuation(std::uint8_t b) {
-  return b >= 0x80 && b <= 0xBF;
-}
-
 }  // namespace
 
 void StripFilter::strip(std::string_view bytes, std::string& out) {
@@ -86,7 +82,8 @@ std::string strip_whole(std::string_view bytes) {
     const std::size_t start = i;
     for (; i < bytes.size(); ++i) {
       const std::uint8_t b = byte_at(bytes, i);
-      if (!is_printable(lookup(ParserState::Ground, b), b) && !is_continuation(b)) break;
+      if (!is_printable(lookup(ParserState::Ground, b), b) && !is_continuation_byte(bytes[i]))
+        break;
     }
     out.append(bytes.substr(start, i - start));
   }

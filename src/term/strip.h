@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "term/escape_table.h"
+#include "text/utf8.h"
 
 namespace flip {
 

@@ -1,100 +1,62 @@
 #include "text/utf8.h"
 
-#include <cstdint>
-
 #include "text/kernels.h"
 
 namespace flip {
 namespace {
 
-struct Prefix {
-  std::size_t expected;  // the length the lead byte announces, 0 for a byte that cannot lead
-  std::size_t matched;   // how many bytes from the lead on fit a well-formed sequence
-};
-
-// Matches the sequence at `i` against the table of well-formed byte sequences: the second
-// byte's range depends on the lead byte, which rules out overlong forms, surrogates and values
-// above U+10FFFF.
-Prefix match_prefix(std::string_view s, std::size_t i) {
-  const std::uint8_t b0 = static_cast<std::uint8_t>(s[i]);
-  if (b0 < 0x80) return {1, 1};
-  std::size_t len = 0;
-  std::uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return {0, 1};
-  }
-  std::size_t n = 1;
-  while (n < len && i + n < s.size()) {
-    const std::uint8_t b = static_cast<std::uint8_t>(s[i + n]);
-    if (b < lo || b > hi) break;
-    lo = 0x80;
-    hi = 0xBF;
-    ++n;
-  }
-  return {len, n};
-}
+// The lead byte of the three-byte forms D000 to DFFF, which hold the surrogates.
+constexpr std::uint8_t kSurrogatesLead = 0xED;
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-  return kernels::active().validate(bytes.data(), bytes.size());
+void Utf8Decoder::begin(std::uint8_t lead, Surrogates surrogates) {
+  const Utf8Lead& rule = kUtf8Leads[lead];
+  remaining_ = rule.length - 1;
+  value_ = lead & (0x7F >> rule.length);  // the bits after the length marker
+  low_ = rule.second_low;
+  high_ = rule.second_high;
+  if (surrogates == Surrogates::Allowed && lead == kSurrogatesLead) high_ = 0xBF;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const Prefix p = match_prefix(bytes, i);
-    if (p.matched == p.expected) {
-      out.append(bytes.substr(i, p.matched));
-    } else {
-      out.append("\xEF\xBF\xBD");
-    }
-    i += p.matched;
+Utf8Decoder::Step Utf8Decoder::feed(std::uint8_t byte) {
+  if (byte < low_ || byte > high_) {
+    remaining_ = 0;
+    return Step::Invalid;
   }
-  return out;
+  low_ = 0x80;
+  high_ = 0xBF;
+  value_ = (value_ << 6) | (byte & 0x3F);
+  return --remaining_ == 0 ? Step::Complete : Step::More;
 }
 
-std::size_t count_scalars(std::string_view text) {
-  std::size_t n = 0;
-  for (const char c : text) n += !is_continuation_byte(c);
-  return n;
-}
-
-std::optional<DecodedScalar> decode_scalar_at(std::string_view bytes, std::size_t pos) {
+Utf8Decoded decode_scalar_at(std::string_view bytes, std::size_t pos, Surrogates surrogates) {
   const auto lead = static_cast<std::uint8_t>(bytes[pos]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (pos + length > bytes.size()) return std::nullopt;
-  const std::string_view sequence = bytes.substr(pos, length);
-  // The validator rules out stray continuation bytes, overlong forms and surrogates.
-  if (!is_valid_utf8(sequence)) return std::nullopt;
-  static constexpr std::uint8_t kLeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
-  char32_t value = lead & kLeadMask[length - 1];
-  for (std::size_t i = 1; i < length; ++i) {
-    value = (value << 6) | (static_cast<std::uint8_t>(sequence[i]) & 0x3F);
+  const std::size_t length = kUtf8Leads[lead].length;
+  if (length == 1) return DecodedScalar{lead, 1};
+  if (length == 0) return std::unexpected(std::size_t{1});
+  Utf8Decoder decoder;
+  decoder.begin(lead, surrogates);
+  for (std::size_t n = 1; pos + n < bytes.size(); ++n) {
+    switch (decoder.feed(static_cast<std::uint8_t>(bytes[pos + n]))) {
+      case Utf8Decoder::Step::More:
+        break;
+      case Utf8Decoder::Step::Complete:
+        return DecodedScalar{decoder.value(), n + 1};
+      case Utf8Decoder::Step::Invalid:
+        return std::unexpected(n);
+    }
   }
-  return DecodedScalar{value, length};
+  return std::unexpected(bytes.size() - pos);  // cut short by the end
 }
 
-std::u32string decode_scalars(std::string_view text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto scalar = decode_scalar_at(text, i);
-    if (!scalar) break;  // callers pass valid text
-    out.push_back(scalar->value);
-    i += scalar->length;
-  }
-  return out;
+Utf8Decoded decode_scalar_before(std::string_view bytes, std::size_t end, Surrogates surrogates) {
+  // The lead byte is at most three continuation bytes back.
+  std::size_t start = end - 1;
+  while (start > 0 && end - start < 4 && is_continuation_byte(bytes[start])) --start;
+  const Utf8Decoded scalar = decode_scalar_at(bytes, start, surrogates);
+  if (scalar && start + scalar->length == end) return scalar;
+  return std::unexpected(std::size_t{1});
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -115,6 +77,52 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  return kernels::active().validate(bytes.data(), bytes.size());
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Decoded scalar = decode_scalar_at(bytes, i);
+    if (scalar) {
+      out.append(bytes.substr(i, scalar->length));
+    } else {
+      append_utf8(out, kReplacementCharacter);
+    }
+    i += decoded_length(scalar);
+  }
+  return out;
+}
+
+std::size_t count_scalars(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += !is_continuation_byte(c);
+  return n;
+}
+
+std::u32string decode_scalars(std::string_view text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Decoded scalar = decode_scalar_at(text, i);
+    if (!scalar) break;  // callers pass valid text
+    out.push_back(scalar->value);
+    i += scalar->length;
+  }
+  return out;
+}
+
+std::size_t complete_sequences_length(std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
+    const char b = bytes[n - back];
+    if (is_continuation_byte(b)) continue;  // look further back for the lead
+    return sequence_length(b) > back ? n - back : n;
+  }
+  return n;
+}
+
 namespace {
 
 // The White_Space property, which is small enough to list.
@@ -129,17 +137,9 @@ bool is_white_space(char32_t c) {
 std::string trim_trailing_white_space(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
-    std::size_t start = end - 1;
-    while (start > 0 && is_continuation_byte(text[start])) --start;
-    const auto lead = static_cast<std::uint8_t>(text[start]);
-    char32_t c = lead;
-    if (lead >= 0xC0) {
-      const int len = end - start;
-      c = lead & (0xFF >> (len + 1));
-      for (std::size_t k = start + 1; k < end; ++k) c = (c << 6) | (text[k] & 0x3F);
-    }
-    if (!is_white_space(c)) break;
-    end = start;
+    const Utf8Decoded scalar = decode_scalar_before(text, end);
+    if (!scalar || !is_white_space(scalar->value)) break;
+    end -= scalar->length;
   }
   return std::string(text.substr(0, end));
 }

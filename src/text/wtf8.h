@@ -33,8 +33,4 @@ std::size_t utf16_from_wtf8(std::string_view bytes, std::span<char16_t> out);
 // of bytes that are not WTF-8, shows as one U+FFFD.
 std::string wtf8_display(std::string_view bytes);
 
-// The length of the longest prefix of `bytes` that does not end inside a UTF-8 sequence whose
-// remaining bytes are still missing. A chunk cut there never splits a character.
-std::size_t complete_sequences_length(std::string_view bytes);
-
 }  // namespace flip

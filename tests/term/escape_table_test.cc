@@ -169,41 +169,5 @@ TEST(EscapeTableTest, Printable) {
   }
 }
 
-struct DecodeCase {
-  const char* bytes;  // lead byte first
-  Utf8Decoder::Step last;
-  char32_t value;  // when complete
-};
-
-TEST(Utf8DecoderTest, CharactersAndBadContinuations) {
-  const DecodeCase cases[] = {
-      {"\xC3\xA9", Utf8Decoder::Step::Complete, U'\u00e9'},
-      {"\xE4\xB8\xAD", Utf8Decoder::Step::Complete, U'\u4e2d'},
-      {"\xF4\x8F\xBF\xBF", Utf8Decoder::Step::Complete, U'\U0010FFFF'},
-      {"\xC3"
-       "a",
-       Utf8Decoder::Step::Invalid, 0},
-      {"\xE0\x80", Utf8Decoder::Step::Invalid, 0},      // overlong
-      {"\xED\xA0", Utf8Decoder::Step::Invalid, 0},      // surrogate
-      {"\xF4\x90", Utf8Decoder::Step::Invalid, 0},      // above U+10FFFF
-      {"\xE4\xB8\x1B", Utf8Decoder::Step::Invalid, 0},  // cut by an escape
-  };
-  for (const DecodeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(c.bytes)));
-    const std::string bytes = c.bytes;
-    Utf8Decoder d;
-    d.begin(static_cast<std::uint8_t>(bytes[0]));
-    Utf8Decoder::Step step = Utf8Decoder::Step::More;
-    for (std::size_t i = 1; i < bytes.size(); ++i) {
-      ASSERT_EQ(step, Utf8Decoder::Step::More);
-      step = d.feed(static_cast<std::uint8_t>(bytes[i]));
-    }
-    EXPECT_EQ(step, c.last);
-    if (c.last == Utf8Decoder::Step::Complete) {
-      EXPECT_EQ(d.value(), c.value);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace flip

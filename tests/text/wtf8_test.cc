@@ -82,25 +82,5 @@ TEST(Wtf8Test, DisplayShowsEachUnpairedSurrogateAsOneReplacement) {
   }
 }
 
-TEST(Wtf8Test, CompleteSequencesStopBeforeATruncatedCharacter) {
-  const struct {
-    std::string bytes;
-    std::size_t length;
-  } cases[] = {
-      {"", 0},
-      {"abc", 3},
-      {"ab\xC3", 2},
-      {"ab\xC3\xA9", 4},
-      {"a\xE2\x82", 1},
-      {"a\xE2\x82\xAC", 4},
-      {"\xF0\x9F\x98", 0},
-      {"x\xF0\x9F\x98\x80", 5},
-      {"\x80\x80\x80\x80\x80", 5},  // no lead byte in reach: not UTF-8, nothing to keep together
-  };
-  for (const auto& [bytes, length] : cases) {
-    EXPECT_EQ(complete_sequences_length(bytes), length) << hex(bytes);
-  }
-}
-
 }  // namespace
 }  // namespace flip

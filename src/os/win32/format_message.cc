@@ -13,13 +13,6 @@ namespace {
 // The facility bit that marks an NT status code carried as a Windows error code.
 constexpr std::uint32_t kNtFacilityBit = 0x10000000;
 
-bool is_high_surrogate(char16_t u) {
-  return u >= 0xD800 && u <= 0xDBFF;
-}
-bool is_low_surrogate(char16_t u) {
-  return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 // UTF-16 to UTF-8; nothing when a surrogate is unpaired.
 std::optional<std::string> decode_utf16_strict(std::span<const char16_t> units) {
   std::string out;
@@ -32,8 +25,7 @@ std::optional<std::string> decode_utf16_strict(std::span<const char16_t> units) 
       continue;
     }
     if (i + 1 == units.size() || !is_low_surrogate(units[i + 1])) return std::nullopt;
-    const char16_t low = units[++i];
-    append_utf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{low} - 0xDC00));
+    append_utf8(out, combine_surrogates(u, units[++i]));
   }
   return out;
 }

@@ -14,6 +14,7 @@
 #include "os/win32/pty_pipe_name.h"
 #include "os/win32/windows_codes.h"
 #include "os/win32/windows_paths.h"
+#include "text/utf8.h"
 #include "text/wtf8.h"
 
 namespace flip::os {
