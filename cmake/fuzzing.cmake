@@ -1,7 +1,5 @@
 # The fuzz targets (fuzz/): libFuzzer drivers built with clang. Every target of the project is
 # instrumented for coverage so that the fuzzer can steer into the code under test.
-option(FLIP_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
-
 if(FLIP_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "FLIP_FUZZ needs clang (libFuzzer); configure with the fuzz preset")

@@ -12,9 +12,6 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME flip-text)
 endif()
 
-set(FLIP_PACKAGE_MAINTAINER "flip-text developers <flip-text@example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
-
 set(CPACK_PACKAGE_NAME flip-text)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${FLIP_PACKAGE_MAINTAINER})

@@ -6,7 +6,7 @@
 #   flip_layer(<name> SOURCES <files...> [DEPENDS <layers...>])
 #
 # makes the library flip_<name> from src/<name>/, linked PUBLIC to flip_<dep> for each layer
-# below it.
+# below it. Every layer is C++23, and so is every target that links one.
 function(flip_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
   set(root ${PROJECT_BINARY_DIR}/layers/${name})
@@ -14,6 +14,7 @@ function(flip_layer name)
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
   add_library(flip_${name} STATIC ${arg_SOURCES})
   target_include_directories(flip_${name} PUBLIC ${root})
+  target_compile_features(flip_${name} PUBLIC cxx_std_23)
   target_link_libraries(flip_${name} PUBLIC flip_warnings)
   foreach(dep IN LISTS arg_DEPENDS)
     target_link_libraries(flip_${name} PUBLIC flip_${dep})

@@ -17,6 +17,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Every program is linked statically, so that it runs without the compiler's DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-
-# Call the loader directly: the `wine` wrapper script adds text of its own to the output.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)

@@ -3,8 +3,9 @@
 set(FLIP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(FLIP_WINE_ENVIRONMENT WINEPREFIX=${FLIP_WINE_PREFIX} WINEDEBUG=-all)
 
-add_test(NAME wine.start COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/session.sh start ${FLIP_WINE_PREFIX})
-add_test(NAME wine.stop COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/session.sh stop ${FLIP_WINE_PREFIX})
+set(session sh ${CMAKE_CURRENT_LIST_DIR}/session.sh)
+add_test(NAME wine.start COMMAND ${session} start ${FLIP_WINE_PREFIX} ${FLIP_WINE} ${FLIP_WINESERVER})
+add_test(NAME wine.stop COMMAND ${session} stop ${FLIP_WINE_PREFIX} ${FLIP_WINE} ${FLIP_WINESERVER})
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 
