@@ -1,15 +1,28 @@
 # What `cmake --install` puts where, and the Debian package built from the same rules.
 include(GNUInstallDirs)
 
-install(TARGETS flip-text RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(FLIP_ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/zsh/site-functions
+    CACHE STRING "Where the zsh completion goes, under the prefix (Debian: share/zsh/vendor-completions)")
 
-if(NOT WIN32)
+if(WIN32)
+  # The Windows archive holds everything side by side: the program, its documents and the
+  # PowerShell completion.
+  install(TARGETS flip-text RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+                ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/completion/flip-text.ps1
+          DESTINATION .)
+else()
+  install(TARGETS flip-text RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The page carries the project version, so it is configured rather than copied.
   set(FLIP_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/flip-text.1)
   configure_file(${PROJECT_SOURCE_DIR}/man/flip-text.1.in ${FLIP_MANUAL_PAGE} @ONLY)
   install(FILES ${FLIP_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/completion/flip-text.bash
+  set(completion ${PROJECT_SOURCE_DIR}/completion)
+  install(FILES ${completion}/flip-text.bash
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME flip-text)
+  install(FILES ${completion}/_flip-text DESTINATION ${FLIP_ZSH_COMPLETION_DIR})
+  install(FILES ${completion}/flip-text.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 endif()
 
 set(CPACK_PACKAGE_NAME flip-text)

@@ -6,7 +6,12 @@
 
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { Language, Parser } from 'web-tree-sitter';
+import { setFlagsFromString } from 'node:v8';
+
+// The grammar is a megabyte of WebAssembly: compiled with the optimising tier it takes seconds,
+// and it runs once.
+setFlagsFromString('--liftoff-only');
+const { Language, Parser } = await import('web-tree-sitter');
 
 const require = createRequire(import.meta.url);
 await Parser.init();
@@ -14,8 +19,10 @@ const grammar = require.resolve('tree-sitter-powershell/tree-sitter-powershell.w
 const parser = new Parser();
 parser.setLanguage(await Language.load(grammar));
 
-// The error and missing nodes of a tree, each as "line:column: what".
+// The error and missing nodes of a tree, each as "line:column: what"; only subtrees that hold
+// an error are visited.
 function problems(node) {
+  if (!node.hasError) return [];
   const found = [];
   if (node.isError || node.isMissing) {
     const where = `${node.startPosition.row + 1}:${node.startPosition.column + 1}`;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Installs a build tree into a scratch prefix and checks what lands there.
 
-  check_install.py --cmake CMAKE --build-dir DIR --page PAGE --completion FILE --scratch DIR
+  check_install.py --cmake CMAKE --build-dir DIR --page PAGE --completion-dir DIR --scratch DIR
 """
 
 import argparse
@@ -13,7 +13,7 @@ import sys
 
 def main() -> int:
     parser = argparse.ArgumentParser()
-    for option in ("--cmake", "--build-dir", "--page", "--completion", "--scratch"):
+    for option in ("--cmake", "--build-dir", "--page", "--completion-dir", "--scratch"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
 
@@ -23,8 +23,11 @@ def main() -> int:
                    stdout=subprocess.DEVNULL)
 
     failures = []
+    completion = args.completion_dir
     copies = {"share/man/man1/flip-text.1": args.page,
-              "share/bash-completion/completions/flip-text": args.completion}
+              "share/bash-completion/completions/flip-text": f"{completion}/flip-text.bash",
+              "share/zsh/site-functions/_flip-text": f"{completion}/_flip-text",
+              "share/fish/vendor_completions.d/flip-text.fish": f"{completion}/flip-text.fish"}
     for installed, source in copies.items():
         path = os.path.join(prefix, installed)
         if not os.path.isfile(path):
