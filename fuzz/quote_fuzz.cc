@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!has_control(quoted));
   FUZZ_CHECK(unquote(quoted) == text);
 
-  const flip::IoFailure failure = flip::IoFailure::text_error(flip::IoFailureKind::Other, text);
+  const flip::IoFailure failure = flip::IoFailure::wrapped(flip::IoFailureKind::Other, text);
   FUZZ_CHECK(flip::message_form(failure) == text);
   FUZZ_CHECK(flip::structured_form(failure) == "Custom { kind: Other, error: " + quoted + " }");
   return 0;

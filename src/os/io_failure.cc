@@ -9,16 +9,6 @@
 namespace flip {
 namespace {
 
-class TextError final : public InnerError {
- public:
-  explicit TextError(std::string text) : text_(std::move(text)) {}
-  std::string message_form() const override { return text_; }
-  std::string structured_form() const override { return quote_text(text_); }
-
- private:
-  std::string text_;
-};
-
 void append_brace_escape(std::string& out, char32_t c) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "\\u{%x}", static_cast<unsigned>(c));
@@ -79,11 +69,11 @@ IoFailure IoFailure::from_kind(IoFailureKind kind) {
 IoFailure IoFailure::from_fixed(const FixedMessage& record) {
   return IoFailure(Fixed{&record});
 }
-IoFailure IoFailure::wrapped(IoFailureKind kind, std::unique_ptr<InnerError> inner) {
-  return IoFailure(Wrapped{kind, std::move(inner)});
+IoFailure IoFailure::wrapped(IoFailureKind kind, std::string text) {
+  return IoFailure(Wrapped{kind, std::move(text)});
 }
-IoFailure IoFailure::text_error(IoFailureKind kind, std::string text) {
-  return wrapped(kind, std::make_unique<TextError>(std::move(text)));
+IoFailure IoFailure::wrapped(const FixedMessage& record) {
+  return wrapped(record.kind, std::string(record.message));
 }
 
 IoFailureKind failure_kind(const IoFailure& failure) {
@@ -103,7 +93,7 @@ std::string message_form(const IoFailure& failure) {
       return std::string(kind_description(r.kind));
     }
     std::string operator()(const IoFailure::Fixed& r) { return std::string(r.record->message); }
-    std::string operator()(const IoFailure::Wrapped& r) { return r.inner->message_form(); }
+    std::string operator()(const IoFailure::Wrapped& r) { return r.text; }
   };
   return std::visit(Visitor{}, failure.representation());
 }
@@ -119,8 +109,8 @@ std::string structured_form(const IoFailure& failure) {
              ", message: " + quote_text(r.record->message) + " }";
     }
     std::string operator()(const IoFailure::Wrapped& r) {
-      return "Custom { kind: " + std::string(kind_name(r.kind)) +
-             ", error: " + r.inner->structured_form() + " }";
+      return "Custom { kind: " + std::string(kind_name(r.kind)) + ", error: " + quote_text(r.text) +
+             " }";
     }
   };
   return std::visit(Visitor{}, failure.representation());

@@ -10,34 +10,36 @@
 //
 //   message_form     out of memory
 //   structured_form  Kind(OutOfMemory)
+//
+// and for IoFailure::wrapped(kConsoleDetached):
+//
+//   message_form     console is detached
+//   structured_form  Custom { kind: BrokenPipe, error: "console is detached" }
+//
+// A failure is a plain value: it copies and moves like the texts it holds.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "os/io_failure_kind.h"
 
 namespace flip {
 
-// A failure with a constant message; records live for the whole run.
+// A failure kind with a constant text; records live for the whole run. `from_fixed` reports one
+// in the fixed form, `wrapped` in the wrapped form.
 struct FixedMessage {
   IoFailureKind kind;
   std::string_view message;
 };
 
+// The constant failures, each named once here.
 inline constexpr FixedMessage kInvalidUtf8{IoFailureKind::InvalidData,
                                            "stream did not contain valid UTF-8"};
 inline constexpr FixedMessage kWriteZero{IoFailureKind::WriteZero, "failed to write whole buffer"};
-
-// An error object carried inside a `Wrapped` failure.
-class InnerError {
- public:
-  virtual ~InnerError() = default;
-  virtual std::string message_form() const = 0;
-  virtual std::string structured_form() const = 0;
-};
+inline constexpr FixedMessage kConsoleDetached{IoFailureKind::BrokenPipe, "console is detached"};
 
 class IoFailure {
  public:
@@ -46,9 +48,9 @@ class IoFailure {
   static IoFailure from_os_code(std::int32_t code);
   static IoFailure from_kind(IoFailureKind kind);
   static IoFailure from_fixed(const FixedMessage& record);
-  static IoFailure wrapped(IoFailureKind kind, std::unique_ptr<InnerError> inner);
-  // A wrapped plain text error, such as "console is detached".
-  static IoFailure text_error(IoFailureKind kind, std::string text);
+  // A failure of `kind` that carries a text of its own, such as a message from a lower layer.
+  static IoFailure wrapped(IoFailureKind kind, std::string text);
+  static IoFailure wrapped(const FixedMessage& record);
 
   struct OsCode {
     std::int32_t code;
@@ -61,7 +63,7 @@ class IoFailure {
   };
   struct Wrapped {
     IoFailureKind kind;
-    std::unique_ptr<InnerError> inner;
+    std::string text;
   };
   using Representation = std::variant<OsCode, KindOnly, Fixed, Wrapped>;
 

@@ -1,7 +1,5 @@
 #include "term/console_writer.h"
 
-#include <memory>
-
 #include "term/sgr.h"
 
 namespace flip {
@@ -30,40 +28,6 @@ std::optional<std::uint8_t> shown_color(const std::optional<TermColor>& color) {
   return std::nullopt;
 }
 
-// A failure that was held and is handed out again: the same texts and kind.
-class HeldError final : public InnerError {
- public:
-  explicit HeldError(const InnerError& inner)
-      : message_(inner.message_form()), structured_(inner.structured_form()) {}
-  std::string message_form() const override { return message_; }
-  std::string structured_form() const override { return structured_; }
-
- private:
-  std::string message_;
-  std::string structured_;
-};
-
-IoFailure copy_failure(const IoFailure& f) {
-  return std::visit(
-      [&](const auto& r) -> IoFailure {
-        using R = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<R, IoFailure::OsCode>) {
-          return IoFailure::from_os_code(r.code);
-        } else if constexpr (std::is_same_v<R, IoFailure::KindOnly>) {
-          return IoFailure::from_kind(r.kind);
-        } else if constexpr (std::is_same_v<R, IoFailure::Fixed>) {
-          return IoFailure::from_fixed(*r.record);
-        } else {
-          return IoFailure::wrapped(r.kind, std::make_unique<HeldError>(*r.inner));
-        }
-      },
-      f.representation());
-}
-
-IoFailure detached() {
-  return IoFailure::text_error(IoFailureKind::BrokenPipe, "console is detached");
-}
-
 }  // namespace
 
 std::uint16_t attribute_word(ColorPair colors) {
@@ -83,7 +47,7 @@ std::expected<ColorPair, IoFailure> InitialColors::get(os::StdStream stream, os:
   std::call_once(slot.once, [&] {
     const std::optional<os::Console::Handle> handle = console.std_handle(stream);
     if (!handle) {
-      slot.failure = detached();
+      slot.failure = IoFailure::wrapped(kConsoleDetached);
       return;
     }
     auto word = console.screen_attributes(*handle);
@@ -94,7 +58,7 @@ std::expected<ColorPair, IoFailure> InitialColors::get(os::StdStream stream, os:
     }
   });
   if (slot.colors) return *slot.colors;
-  return std::unexpected(copy_failure(*slot.failure));
+  return std::unexpected(*slot.failure);
 }
 
 InitialColors& process_initial_colors() {
@@ -149,7 +113,7 @@ std::optional<IoFailure> ConsoleAttributeWriter::write_run(const TextStyle& styl
       return std::move(written.error());
     }
     if (*written == 0) {
-      return IoFailure::text_error(IoFailureKind::WriteZero, "failed to write whole buffer");
+      return IoFailure::wrapped(kWriteZero);
     }
     bytes.remove_prefix(*written);
   }
@@ -180,7 +144,7 @@ std::expected<std::size_t, IoFailure> ConsoleAttributeWriter::colored_write(
 
 std::optional<IoFailure> ConsoleAttributeWriter::set_attribute(std::uint16_t word) {
   const std::optional<os::Console::Handle> handle = console_->std_handle(stream_);
-  if (!handle) return detached();
+  if (!handle) return IoFailure::wrapped(kConsoleDetached);
   return console_->set_text_attribute(*handle, word);
 }
 

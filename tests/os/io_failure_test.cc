@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "os/os.h"
 
 namespace flip {
 namespace {
-
-// An inner error whose structured form is a record of its own, not a quoted text.
-class RecordError final : public InnerError {
- public:
-  std::string message_form() const override { return "inner message"; }
-  std::string structured_form() const override { return "Inner { depth: 1 }"; }
-};
 
 struct FormsCase {
   const char* label;
@@ -53,13 +46,13 @@ TEST(IoFailureTest, BothFormsAndKindOfEveryRepresentation) {
       {"fixed, write zero", IoFailure::from_fixed(kWriteZero), K::WriteZero,
        "failed to write whole buffer",
        R"(Error { kind: WriteZero, message: "failed to write whole buffer" })"},
-      {"wrapped text", IoFailure::text_error(K::BrokenPipe, "console is detached"), K::BrokenPipe,
+      {"wrapped text", IoFailure::wrapped(K::BrokenPipe, "console is detached"), K::BrokenPipe,
        "console is detached", R"(Custom { kind: BrokenPipe, error: "console is detached" })"},
-      {"wrapped text with a line break", IoFailure::text_error(K::Other, "two\r\nlines\t\"q\""),
+      {"wrapped text with a line break", IoFailure::wrapped(K::Other, "two\r\nlines\t\"q\""),
        K::Other, "two\r\nlines\t\"q\"", R"(Custom { kind: Other, error: "two\r\nlines\t\"q\"" })"},
-      {"wrapped record", IoFailure::wrapped(K::InvalidInput, std::make_unique<RecordError>()),
-       K::InvalidInput, "inner message",
-       "Custom { kind: InvalidInput, error: Inner { depth: 1 } }"},
+      {"wrapped, from a fixed record", IoFailure::wrapped(kWriteZero), K::WriteZero,
+       "failed to write whole buffer",
+       R"(Custom { kind: WriteZero, error: "failed to write whole buffer" })"},
   };
   for (const FormsCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -70,9 +63,20 @@ TEST(IoFailureTest, BothFormsAndKindOfEveryRepresentation) {
 }
 
 TEST(IoFailureTest, MovingKeepsTheWrappedError) {
-  IoFailure original = IoFailure::text_error(IoFailureKind::WriteZero, "gone");
+  IoFailure original = IoFailure::wrapped(IoFailureKind::WriteZero, "gone");
   const IoFailure moved = std::move(original);
   EXPECT_EQ(structured_form(moved), R"(Custom { kind: WriteZero, error: "gone" })");
+}
+
+TEST(IoFailureTest, CopiesKeepTheWrappedText) {
+  std::optional<IoFailure> held = IoFailure::wrapped(IoFailureKind::Other, "held");
+  const IoFailure first = *held;
+  const IoFailure second = *held;
+  held.reset();
+  for (const IoFailure& copy : {first, second}) {
+    EXPECT_EQ(message_form(copy), "held");
+    EXPECT_EQ(structured_form(copy), R"(Custom { kind: Other, error: "held" })");
+  }
 }
 
 TEST(IoFailureTest, KindNamesAndDescriptions) {

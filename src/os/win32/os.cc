@@ -295,7 +295,7 @@ std::optional<IoFailure> enable_escape_processing() {
   HANDLE handles[] = {std_handle(StdStream::Output), std_handle(StdStream::Error)};
   for (HANDLE h : handles) {
     if (h == nullptr) {
-      return IoFailure::text_error(IoFailureKind::BrokenPipe, "console is detached");
+      return IoFailure::wrapped(kConsoleDetached);
     }
     DWORD mode;
     if (!::GetConsoleMode(h, &mode)) return last_error();
