@@ -1,18 +1,28 @@
 # The fuzz targets (fuzz/): libFuzzer drivers built with clang. Every target of the project is
 # instrumented for coverage so that the fuzzer can steer into the code under test.
+#
+# The code is C++23 and needs std::expected, which clang cannot use from GCC 12's library; the
+# fuzz build therefore takes clang's own library, libc++ (16 or later). The libFuzzer runtime of
+# Debian's clang is itself built against GCC's library, so the fuzz targets link that as well,
+# for the runtime alone: the two libraries keep their names apart.
 if(FLIP_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "FLIP_FUZZ needs clang (libFuzzer); configure with the fuzz preset")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_options(-fsanitize=fuzzer-no-link -stdlib=libc++)
+  add_link_options(-stdlib=libc++)
 
-  # Clang 14 cannot use the std::expected of GCC 12's library; fuzz/compat fills the gap.
   include(CheckCXXSourceCompiles)
-  check_cxx_source_compiles([[
-    #include <expected>
-    int main() { std::expected<int, int> e(1); return *e - 1; }
-  ]] FLIP_HAVE_STD_EXPECTED)
+  block()
+    set(CMAKE_CXX_STANDARD 23)
+    set(CMAKE_REQUIRED_FLAGS -stdlib=libc++)
+    check_cxx_source_compiles([[
+      #include <expected>
+      int main() { std::expected<int, int> e(1); return *e - 1; }
+    ]] FLIP_HAVE_STD_EXPECTED)
+  endblock()
   if(NOT FLIP_HAVE_STD_EXPECTED)
-    include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/fuzz/compat)
+    message(FATAL_ERROR "the fuzz build needs clang with libc++ 16 or later, for std::expected "
+                        "(Debian: clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev)")
   endif()
 endif()

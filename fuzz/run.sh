@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (preset fuzz: clang 14, libFuzzer, AddressSanitizer and
+# Builds the fuzz targets (preset fuzz: clang 16 with libc++, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a while, one after the other.
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]     default: 30 seconds each, every target
