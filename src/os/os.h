@@ -46,8 +46,13 @@ void advise_large_pages(void* data, std::size_t size);
 // The value of an environment variable as raw bytes, or nothing when it is not set.
 std::optional<std::string> environment_variable(const char* name);
 
-// True when the stream is an interactive terminal.
-bool is_terminal(StdStream stream);
+// What kind of terminal a standard stream is.
+enum class TerminalKind {
+  None,     // not a terminal: a file, a plain pipe, a device, or no stream at all
+  Console,  // the system's own terminal: a Windows console, a POSIX terminal device
+  Pipe,     // the pipe of an MSYS or Cygwin terminal, which reads escape sequences itself
+};
+TerminalKind terminal_kind(StdStream stream);
 
 // Switches the terminal behind the standard streams into escape-sequence processing.
 [[nodiscard]] std::optional<IoFailure> enable_escape_processing();

@@ -10,7 +10,9 @@ class SystemColorEnvironment final : public ColorEnvironment {
   std::optional<std::string> variable(const char* name) const override {
     return os::environment_variable(name);
   }
-  bool is_terminal(os::StdStream stream) const override { return os::is_terminal(stream); }
+  os::TerminalKind terminal_kind(os::StdStream stream) const override {
+    return os::terminal_kind(stream);
+  }
   std::optional<IoFailure> enable_escape_processing() const override {
     return os::enable_escape_processing();
   }
@@ -43,7 +45,7 @@ const ColorEnvironment& system_color_environment() {
 }
 
 bool color_wanted(os::StdStream stream, const ColorEnvironment& env) {
-  return color_wanted_given(env.is_terminal(stream), env);
+  return color_wanted_given(env.terminal_kind(stream) != os::TerminalKind::None, env);
 }
 
 bool color_wanted(os::StdStream stream) {
@@ -51,10 +53,13 @@ bool color_wanted(os::StdStream stream) {
 }
 
 WriterMode choose_writer_mode(os::StdStream stream, const ColorEnvironment& env) {
-  const bool terminal = env.is_terminal(stream);
-  if (!color_wanted_given(terminal, env)) return WriterMode::Strip;
-  if (!terminal) return WriterMode::PassThrough;
+  const os::TerminalKind kind = env.terminal_kind(stream);
+  if (!color_wanted_given(kind != os::TerminalKind::None, env)) return WriterMode::Strip;
+  if (kind == os::TerminalKind::None) return WriterMode::PassThrough;
   if (!env.enable_escape_processing()) return WriterMode::PassThrough;
+  // The pipe of an MSYS or Cygwin terminal has no console mode to switch, and no console
+  // attributes either: the terminal behind it reads the sequences, whatever TERM says.
+  if (kind == os::TerminalKind::Pipe) return WriterMode::PassThrough;
   // A terminal that names itself is trusted to read the sequences even so.
   const std::optional<std::string> term = env.variable("TERM");
   if (term && *term != "dumb" && *term != "cygwin") return WriterMode::PassThrough;

@@ -21,7 +21,7 @@ class ColorEnvironment {
   virtual ~ColorEnvironment() = default;
   // The variable's value as raw bytes, or nothing when it is not set.
   virtual std::optional<std::string> variable(const char* name) const = 0;
-  virtual bool is_terminal(os::StdStream stream) const = 0;
+  virtual os::TerminalKind terminal_kind(os::StdStream stream) const = 0;
   // Switches the terminal into escape-sequence processing; a failure only steers the choice.
   virtual std::optional<IoFailure> enable_escape_processing() const = 0;
 };

@@ -9,12 +9,13 @@ namespace flip {
 namespace {
 
 using os::StdStream;
+using os::TerminalKind;
 
 class FakeEnvironment final : public ColorEnvironment {
  public:
   std::map<std::string, std::string> variables;
-  bool output_terminal = false;
-  bool error_terminal = false;
+  TerminalKind output_kind = TerminalKind::None;
+  TerminalKind error_kind = TerminalKind::None;
   bool escape_processing = true;
 
   std::optional<std::string> variable(const char* name) const override {
@@ -22,8 +23,8 @@ class FakeEnvironment final : public ColorEnvironment {
     if (it == variables.end()) return std::nullopt;
     return it->second;
   }
-  bool is_terminal(StdStream stream) const override {
-    return stream == StdStream::Output ? output_terminal : error_terminal;
+  TerminalKind terminal_kind(StdStream stream) const override {
+    return stream == StdStream::Output ? output_kind : error_kind;
   }
   std::optional<IoFailure> enable_escape_processing() const override {
     if (escape_processing) return std::nullopt;
@@ -90,50 +91,67 @@ TEST(ColorWantedTest, RulesInOrder) {
     SCOPED_TRACE(testing::Message() << describe(c.variables) << "terminal " << c.terminal);
     FakeEnvironment env;
     env.variables = c.variables;
-    env.error_terminal = c.terminal;
-    EXPECT_EQ(color_wanted(StdStream::Error, env), c.wanted);
+    // A terminal's pipe is a terminal as much as a console is.
+    for (const TerminalKind kind : {TerminalKind::Console, TerminalKind::Pipe}) {
+      env.error_kind = c.terminal ? kind : TerminalKind::None;
+      EXPECT_EQ(color_wanted(StdStream::Error, env), c.wanted);
+    }
   }
 }
 
 TEST(ColorWantedTest, EachStreamHasItsOwnTerminalTest) {
   FakeEnvironment env;
-  env.output_terminal = true;
+  env.output_kind = TerminalKind::Console;
   EXPECT_TRUE(color_wanted(StdStream::Output, env));
   EXPECT_FALSE(color_wanted(StdStream::Error, env));
 }
 
 struct ModeCase {
   std::map<std::string, std::string> variables;
-  bool terminal;
+  TerminalKind kind;
   bool escape_processing;
   WriterMode mode;
 };
 
+constexpr TerminalKind kNone = TerminalKind::None;
+constexpr TerminalKind kConsole = TerminalKind::Console;
+constexpr TerminalKind kPipe = TerminalKind::Pipe;
+
 TEST(WriterChoiceTest, Modes) {
   const ModeCase cases[] = {
       // No colour wanted: strip, whether terminal or not.
-      {{}, false, true, WriterMode::Strip},
-      {{{"NO_COLOR", "1"}}, true, true, WriterMode::Strip},
-      {{{"TERM", "dumb"}}, true, false, WriterMode::Strip},
+      {{}, kNone, true, WriterMode::Strip},
+      {{{"NO_COLOR", "1"}}, kConsole, true, WriterMode::Strip},
+      {{{"TERM", "dumb"}}, kConsole, false, WriterMode::Strip},
+      {{{"TERM", "dumb"}}, kPipe, false, WriterMode::Strip},
+      {{{"NO_COLOR", "1"}}, kPipe, false, WriterMode::Strip},
       // Forced colour into a file or pipe: the sequences go in.
-      {{{"CLICOLOR_FORCE", "1"}}, false, false, WriterMode::PassThrough},
+      {{{"CLICOLOR_FORCE", "1"}}, kNone, false, WriterMode::PassThrough},
       // A terminal that takes escape sequences.
-      {{}, true, true, WriterMode::PassThrough},
-      {{{"TERM", "dumb"}, {"CI", "1"}}, true, true, WriterMode::PassThrough},
+      {{}, kConsole, true, WriterMode::PassThrough},
+      {{{"TERM", "dumb"}, {"CI", "1"}}, kConsole, true, WriterMode::PassThrough},
       // A console that refuses them: a named terminal is trusted, otherwise attributes.
-      {{{"TERM", "xterm"}}, true, false, WriterMode::PassThrough},
-      {{{"TERM", ""}}, true, false, WriterMode::PassThrough},
-      {{}, true, false, WriterMode::ConsoleAttributes},
-      {{{"TERM", "cygwin"}}, true, false, WriterMode::ConsoleAttributes},
-      {{{"TERM", "dumb"}, {"CLICOLOR", "1"}}, true, false, WriterMode::ConsoleAttributes},
-      {{{"CLICOLOR_FORCE", "1"}}, true, false, WriterMode::ConsoleAttributes},
+      {{{"TERM", "xterm"}}, kConsole, false, WriterMode::PassThrough},
+      {{{"TERM", ""}}, kConsole, false, WriterMode::PassThrough},
+      {{}, kConsole, false, WriterMode::ConsoleAttributes},
+      {{{"TERM", "cygwin"}}, kConsole, false, WriterMode::ConsoleAttributes},
+      {{{"TERM", "dumb"}, {"CLICOLOR", "1"}}, kConsole, false, WriterMode::ConsoleAttributes},
+      {{{"CLICOLOR_FORCE", "1"}}, kConsole, false, WriterMode::ConsoleAttributes},
+      // A terminal's pipe has no console mode, so the switch fails; its terminal reads the
+      // sequences, whatever TERM says.
+      {{}, kPipe, false, WriterMode::PassThrough},
+      {{{"TERM", "cygwin"}}, kPipe, false, WriterMode::PassThrough},
+      {{{"TERM", "dumb"}, {"CI", ""}}, kPipe, false, WriterMode::PassThrough},
+      {{{"TERM", "xterm-256color"}}, kPipe, false, WriterMode::PassThrough},
+      {{{"CLICOLOR_FORCE", "1"}}, kPipe, false, WriterMode::PassThrough},
   };
   for (const ModeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << describe(c.variables) << "terminal " << c.terminal
-                                    << ", escape processing " << c.escape_processing);
+    SCOPED_TRACE(testing::Message()
+                 << describe(c.variables) << "terminal kind " << static_cast<int>(c.kind)
+                 << ", escape processing " << c.escape_processing);
     FakeEnvironment env;
     env.variables = c.variables;
-    env.output_terminal = c.terminal;
+    env.output_kind = c.kind;
     env.escape_processing = c.escape_processing;
     EXPECT_EQ(choose_writer_mode(StdStream::Output, env), c.mode);
   }

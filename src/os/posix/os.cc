@@ -133,8 +133,8 @@ std::optional<std::string> environment_variable(const char* name) {
   return std::string(value);
 }
 
-bool is_terminal(StdStream stream) {
-  return ::isatty(descriptor(stream)) == 1;
+TerminalKind terminal_kind(StdStream stream) {
+  return ::isatty(descriptor(stream)) == 1 ? TerminalKind::Console : TerminalKind::None;
 }
 
 std::optional<IoFailure> enable_escape_processing() {

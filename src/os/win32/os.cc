@@ -277,17 +277,20 @@ Console& system_console() {
 }
 
 // A console, or the pipe of an MSYS or Cygwin terminal, recognised by its name.
-bool is_terminal(StdStream stream) {
+TerminalKind terminal_kind(StdStream stream) {
   HANDLE h = std_handle(stream);
-  if (h == nullptr) return false;
-  if (is_console(h)) return true;
-  if (::GetFileType(h) != FILE_TYPE_PIPE) return false;
+  if (h == nullptr) return TerminalKind::None;
+  if (is_console(h)) return TerminalKind::Console;
+  if (::GetFileType(h) != FILE_TYPE_PIPE) return TerminalKind::None;
   // FILE_NAME_INFO: a 4-byte length, then the name; aligned for its length field.
   alignas(FILE_NAME_INFO) unsigned char buffer[kPipeNameBufferBytes];
-  if (!::GetFileInformationByHandleEx(h, FileNameInfo, buffer, sizeof buffer)) return false;
+  if (!::GetFileInformationByHandleEx(h, FileNameInfo, buffer, sizeof buffer)) {
+    return TerminalKind::None;
+  }
   const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
   const auto* units = reinterpret_cast<const char16_t*>(buffer + sizeof info->FileNameLength);
-  return is_terminal_pipe_name(info->FileNameLength, {units, kPipeNameUnits});
+  const bool named = is_terminal_pipe_name(info->FileNameLength, {units, kPipeNameUnits});
+  return named ? TerminalKind::Pipe : TerminalKind::None;
 }
 
 // Both standard streams are switched, whichever is written; the first failing call ends it.

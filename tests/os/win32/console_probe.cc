@@ -32,12 +32,24 @@ std::string word(const std::expected<std::uint16_t, flip::IoFailure>& attributes
   return text;
 }
 
+std::string_view kind_name(flip::os::TerminalKind kind) {
+  switch (kind) {
+    case flip::os::TerminalKind::None:
+      return "none";
+    case flip::os::TerminalKind::Console:
+      return "console";
+    case flip::os::TerminalKind::Pipe:
+      return "pipe";
+  }
+  return "?";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   flip::os::Console& console = flip::os::system_console();
-  report("terminal", flip::os::is_terminal(StdStream::Output) ? "yes" : "no");
+  report("terminal", kind_name(flip::os::terminal_kind(StdStream::Output)));
   report("escape processing", outcome(flip::os::enable_escape_processing()));
 
   const auto handle = console.std_handle(StdStream::Output);

@@ -168,7 +168,7 @@ def is_word(value: str) -> bool:
 # What each report line must show, per arrangement of the streams.
 CASES = [
     (("stdout", "stderr"), {
-        "terminal": equals("yes"),
+        "terminal": equals("console"),
         "escape processing": equals("ok"),
         "attributes": is_word,
         "set attribute": equals("ok"),
@@ -178,14 +178,14 @@ CASES = [
     }),
     # The switch covers both streams: the pipe on standard error makes it fail.
     (("stdout",), {
-        "terminal": equals("yes"),
+        "terminal": equals("console"),
         "escape processing": failed_with(6),
         "attributes": is_word,
         "long text": equals("ok"),
         "colour writer": equals("ok"),
     }),
     ((), {
-        "terminal": equals("no"),
+        "terminal": equals("none"),
         "escape processing": failed_with(6),
         "attributes": failed_with(6),
         "set attribute": failed_with(6),
