@@ -8,6 +8,8 @@ namespace {
 // The attribute bits of the eight basic colours; the table is its own inverse.
 constexpr std::uint8_t kColorBits[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::uint8_t kIntensity = 8;
+// The foreground and background nibbles of an attribute word; the bits above are not colours.
+constexpr std::uint16_t kColorBitsOfWord = 0xFF;
 
 std::uint8_t nibble(std::uint8_t color) {
   return static_cast<std::uint8_t>(kColorBits[color % 8] | (color >= 8 ? kIntensity : 0));
@@ -42,7 +44,15 @@ RunColors run_colors(const TextStyle& style) {
   return {shown_color(style.foreground), shown_color(style.background)};
 }
 
-std::expected<ColorPair, IoFailure> InitialColors::get(os::StdStream stream, os::Console& console) {
+std::uint16_t run_attribute_word(std::uint16_t initial, RunColors colors) {
+  const ColorPair shown = colors_of_attribute_word(initial);
+  const ColorPair run{colors.foreground.value_or(shown.foreground),
+                      colors.background.value_or(shown.background)};
+  return static_cast<std::uint16_t>((initial & ~kColorBitsOfWord) | attribute_word(run));
+}
+
+std::expected<std::uint16_t, IoFailure> InitialAttributes::get(os::StdStream stream,
+                                                               os::Console& console) {
   Slot& slot = slots_[stream == os::StdStream::Output ? 0 : 1];
   std::call_once(slot.once, [&] {
     const std::optional<os::Console::Handle> handle = console.std_handle(stream);
@@ -52,18 +62,18 @@ std::expected<ColorPair, IoFailure> InitialColors::get(os::StdStream stream, os:
     }
     auto word = console.screen_attributes(*handle);
     if (word) {
-      slot.colors = colors_of_attribute_word(*word);
+      slot.word = *word;
     } else {
       slot.failure = std::move(word.error());
     }
   });
-  if (slot.colors) return *slot.colors;
+  if (slot.word) return *slot.word;
   return std::unexpected(*slot.failure);
 }
 
-InitialColors& process_initial_colors() {
-  static InitialColors colors;
-  return colors;
+InitialAttributes& process_initial_attributes() {
+  static InitialAttributes attributes;
+  return attributes;
 }
 
 std::optional<IoFailure> ConsoleAttributeWriter::write_text(std::string_view bytes) {
@@ -102,7 +112,7 @@ void ConsoleAttributeWriter::csi_dispatch(const CsiParams& params, std::string_v
 std::optional<IoFailure> ConsoleAttributeWriter::write_run(const TextStyle& style,
                                                            std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
-  // The initial colours, read on first use; without them nothing is written.
+  // The initial attribute word, read on first use; without it nothing is written.
   auto initial = initial_->get(stream_, *console_);
   if (!initial) return std::move(initial.error());
   const RunColors colors = run_colors(style);
@@ -120,22 +130,22 @@ std::optional<IoFailure> ConsoleAttributeWriter::write_run(const TextStyle& styl
   return std::nullopt;
 }
 
-// One write of the stream in the given colours, the console's initial colours standing in for
-// a missing one; uncoloured text leaves the attributes alone.
+// One write of the stream in the given colours (run_attribute_word); uncoloured text leaves
+// the attributes alone.
 std::expected<std::size_t, IoFailure> ConsoleAttributeWriter::colored_write(
-    ColorPair initial, RunColors colors, std::string_view bytes) {
+    std::uint16_t initial, RunColors colors, std::string_view bytes) {
   // No colour: a plain write.
   if (!colors.foreground && !colors.background) return console_->write(stream_, bytes);
-  // Set the run's colours around the write, then restore the initial ones. The restore
-  //    also follows a failed write, so that a failure does not leave the console coloured.
-  const ColorPair run{colors.foreground.value_or(initial.foreground),
-                      colors.background.value_or(initial.background)};
+  // Set the run's word around the write, then restore exactly the word that was read. The
+  // restore also follows a failed write, so that a failure does not leave the console coloured.
   if (auto f = console_->flush(stream_)) return std::unexpected(std::move(*f));
-  if (auto f = set_attribute(attribute_word(run))) return std::unexpected(std::move(*f));
+  if (auto f = set_attribute(run_attribute_word(initial, colors))) {
+    return std::unexpected(std::move(*f));
+  }
   auto written = console_->write(stream_, bytes);
   std::optional<IoFailure> flushed;
   if (written) flushed = console_->flush(stream_);
-  auto restored = set_attribute(attribute_word(initial));
+  auto restored = set_attribute(initial);
   if (!written) return written;
   if (flushed) return std::unexpected(std::move(*flushed));
   if (restored) return std::unexpected(std::move(*restored));

@@ -2,9 +2,9 @@
 
 // Colour on consoles that read no escape sequences: the styled text's sequences are parsed
 // here, only its text is written, and each coloured run is framed by console text-attribute
-// calls that set the run's colours and then restore the console's initial ones.
+// calls that set the run's colours and then restore the console's initial attribute word.
 //
-//   ConsoleAttributeWriter w(os::StdStream::Error, console, process_initial_colors());
+//   ConsoleAttributeWriter w(os::StdStream::Error, console, process_initial_attributes());
 //   w.write_text("\x1b[1m\x1b[31merror:\x1b[0m bad");
 //   // flush, set attribute 4 (red), write "error:", flush, restore, write " bad"
 
@@ -41,27 +41,33 @@ struct RunColors {
 };
 RunColors run_colors(const TextStyle& style);
 
-// The colours each standard stream's console showed when it was first written through a
-// ConsoleAttributeWriter, read once and then held, a failure to read them included.
-class InitialColors {
+// The word a coloured run is written in: the run's colours, the initial ones standing in for a
+// missing one, and every bit of the initial word beyond the colours (grid lines, reverse
+// video, underscore), so that the run changes nothing but its colours.
+std::uint16_t run_attribute_word(std::uint16_t initial, RunColors colors);
+
+// The attribute word each standard stream's console showed when it was first written through a
+// ConsoleAttributeWriter, read once and then held, a failure to read it included.
+class InitialAttributes {
  public:
-  [[nodiscard]] std::expected<ColorPair, IoFailure> get(os::StdStream stream, os::Console& console);
+  [[nodiscard]] std::expected<std::uint16_t, IoFailure> get(os::StdStream stream,
+                                                            os::Console& console);
 
  private:
   struct Slot {
     std::once_flag once;
-    std::optional<ColorPair> colors;
+    std::optional<std::uint16_t> word;
     std::optional<IoFailure> failure;
   };
   Slot slots_[2];
 };
 
-// The initial colours of this process's console.
-InitialColors& process_initial_colors();
+// The initial attribute words of this process's console.
+InitialAttributes& process_initial_attributes();
 
 class ConsoleAttributeWriter : private EscapeHandler {
  public:
-  ConsoleAttributeWriter(os::StdStream stream, os::Console& console, InitialColors& initial)
+  ConsoleAttributeWriter(os::StdStream stream, os::Console& console, InitialAttributes& initial)
       : stream_(stream), console_(&console), initial_(&initial) {}
 
   // Writes the text of `bytes` in its colours. Stops at the first failure.
@@ -74,13 +80,13 @@ class ConsoleAttributeWriter : private EscapeHandler {
                     std::uint8_t final_byte) override;
 
   std::optional<IoFailure> write_run(const TextStyle& style, std::string_view bytes);
-  std::expected<std::size_t, IoFailure> colored_write(ColorPair initial, RunColors colors,
+  std::expected<std::size_t, IoFailure> colored_write(std::uint16_t initial, RunColors colors,
                                                       std::string_view bytes);
   std::optional<IoFailure> set_attribute(std::uint16_t word);
 
   os::StdStream stream_;
   os::Console* console_;
-  InitialColors* initial_;
+  InitialAttributes* initial_;
   EscapeParser parser_;
   TextStyle style_;
   std::string pending_;

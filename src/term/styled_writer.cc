@@ -3,10 +3,25 @@
 #include <string>
 
 namespace flip {
+namespace {
+
+// The console-attribute writer writes nothing at all without the initial attribute word, so a
+// stream without one is stripped instead.
+WriterMode settled_mode(os::StdStream stream, WriterMode mode, os::Console& console,
+                        InitialAttributes& initial) {
+  if (mode == WriterMode::ConsoleAttributes && !initial.get(stream, console)) {
+    return WriterMode::Strip;
+  }
+  return mode;
+}
+
+}  // namespace
 
 StyledWriter::StyledWriter(os::StdStream stream, WriterMode mode, os::Console& console,
-                           InitialColors& initial)
-    : stream_(stream), mode_(mode), console_(stream, console, initial) {}
+                           InitialAttributes& initial)
+    : stream_(stream),
+      mode_(settled_mode(stream, mode, console, initial)),
+      console_(stream, console, initial) {}
 
 std::optional<IoFailure> StyledWriter::write_text(std::string_view bytes) {
   switch (mode_) {
@@ -29,7 +44,7 @@ std::optional<IoFailure> StyledWriter::write_text(std::string_view bytes) {
 
 StyledWriter open_styled_writer(os::StdStream stream, const ColorEnvironment& env) {
   return StyledWriter(stream, choose_writer_mode(stream, env), os::system_console(),
-                      process_initial_colors());
+                      process_initial_attributes());
 }
 
 StyledWriter open_styled_writer(os::StdStream stream) {

@@ -6,7 +6,8 @@
 //   std::optional<IoFailure> failure = w.write_text(text);  // the whole text, in one piece
 //
 // The mode is chosen once, when the writer is opened: escape sequences pass through, are
-// stripped, or become console text attributes (color_policy.h).
+// stripped, or become console text attributes (color_policy.h). A stream whose console
+// attributes cannot be read gets the stripped text instead: wanting colour never costs the text.
 
 #include <optional>
 #include <string_view>
@@ -23,7 +24,10 @@ namespace flip {
 
 class StyledWriter {
  public:
-  StyledWriter(os::StdStream stream, WriterMode mode, os::Console& console, InitialColors& initial);
+  // `mode` as chosen; ConsoleAttributes becomes Strip when the stream's initial attribute word
+  // cannot be read (a pipe, a detached console).
+  StyledWriter(os::StdStream stream, WriterMode mode, os::Console& console,
+               InitialAttributes& initial);
 
   WriterMode mode() const { return mode_; }
 

@@ -2,84 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
+
+#include "term/fake_console.h"
 
 namespace flip {
 namespace {
 
 using os::StdStream;
-
-// A console that logs every call, with the bytes of each write, and answers as scripted.
-class FakeConsole final : public os::Console {
- public:
-  std::vector<std::string> log;
-  bool has_handle = true;
-  std::expected<std::uint16_t, int> attributes = 0x07;  // the word, or an error code
-  std::optional<int> set_failure;                       // an error code for every set call
-  // Scripted write results, used in order: a count limit, or an error code when negative
-  // (-4 interrupted). Writes beyond the script accept everything.
-  std::deque<int> writes;
-
-  std::optional<Handle> std_handle(StdStream) override {
-    log.push_back("handle");
-    if (!has_handle) return std::nullopt;
-    return 42;
-  }
-  std::expected<std::uint16_t, IoFailure> screen_attributes(Handle) override {
-    log.push_back("attributes");
-    if (!attributes) return std::unexpected(IoFailure::from_os_code(attributes.error()));
-    return *attributes;
-  }
-  std::optional<IoFailure> set_text_attribute(Handle, std::uint16_t word) override {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "set %02x", word);
-    log.push_back(buffer);
-    if (set_failure) return IoFailure::from_os_code(*set_failure);
-    return std::nullopt;
-  }
-  std::expected<std::size_t, IoFailure> write(StdStream, std::string_view bytes) override {
-    int limit = static_cast<int>(bytes.size());
-    if (!writes.empty()) {
-      limit = writes.front();
-      writes.pop_front();
-    }
-    if (limit == -4) {
-      log.push_back("write interrupted");
-      return std::unexpected(IoFailure::from_kind(IoFailureKind::Interrupted));
-    }
-    if (limit < 0) {
-      log.push_back("write failed");
-      return std::unexpected(IoFailure::from_os_code(-limit));
-    }
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(limit), bytes.size());
-    log.push_back("write " + testing::PrintToString(std::string(bytes.substr(0, n))));
-    return n;
-  }
-  std::optional<IoFailure> flush(StdStream) override {
-    log.push_back("flush");
-    return std::nullopt;
-  }
-};
-
-using Log = std::vector<std::string>;
-
-std::string write_of(const char* text) {
-  return "write " + testing::PrintToString(std::string(text));
-}
-
-// The call log of setting one run's colours, writing it and restoring the initial ones.
-Log colored(const char* set, const char* text, const char* restore) {
-  return {"flush", "handle", set, write_of(text), "flush", "handle", restore};
-}
-
-Log operator+(Log a, const Log& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-const Log kReadInitial = {"handle", "attributes"};
 
 struct Case {
   const char* name;
@@ -102,6 +33,14 @@ TEST(ConsoleAttributeWriterTest, Runs) {
       {"white on blue: a valid value green on blue", 0x17, "try \x1b[32m--file\x1b[0m.",
        kReadInitial + Log{write_of("try ")} + colored("set 12", "--file", "set 17") +
            Log{write_of(".")}},
+      {"underscore under white on blue: kept in every run, and the word read restored", 0x8017,
+       "\x1b[1m\x1b[31merror:\x1b[0m \x1b[32mok\x1b[0m\n",
+       kReadInitial + colored("set 8014", "error:", "set 8017") + Log{write_of(" ")} +
+           colored("set 8012", "ok", "set 8017") + Log{write_of("\n")}},
+      {"grid lines, reverse video and byte-pair marks kept; the colour bits replaced", 0xDF9F,
+       "\x1b[31ma\x1b[0m\x1b[42mb\x1b[0m\x1b[93;44mc\x1b[0m",
+       kReadInitial + colored("set df94", "a", "set df9f") + colored("set df2f", "b", "set df9f") +
+           colored("set df1e", "c", "set df9f")},
       {"bright colours and the bright background of the console", 0x9F,
        "\x1b[91ma\x1b[0m\x1b[104mb\x1b[0m",
        kReadInitial + colored("set 9c", "a", "set 9f") + colored("set 9f", "b", "set 9f")},
@@ -139,7 +78,7 @@ TEST(ConsoleAttributeWriterTest, Runs) {
     SCOPED_TRACE(c.name);
     FakeConsole console;
     console.attributes = c.initial;
-    InitialColors initial;
+    InitialAttributes initial;
     ConsoleAttributeWriter writer(StdStream::Error, console, initial);
     EXPECT_EQ(writer.write_text(c.text), std::nullopt);
     EXPECT_EQ(console.log, c.log);
@@ -148,17 +87,17 @@ TEST(ConsoleAttributeWriterTest, Runs) {
 
 TEST(ConsoleAttributeWriterTest, StateCarriesAcrossCalls) {
   FakeConsole console;
-  InitialColors initial;
+  InitialAttributes initial;
   ConsoleAttributeWriter writer(StdStream::Output, console, initial);
   EXPECT_EQ(writer.write_text("\x1b[3"), std::nullopt);
   EXPECT_EQ(writer.write_text("2mok\x1b[0m"), std::nullopt);
   EXPECT_EQ(console.log, kReadInitial + colored("set 02", "ok", "set 07"));
 }
 
-TEST(ConsoleAttributeWriterTest, InitialColorsReadOncePerStream) {
+TEST(ConsoleAttributeWriterTest, InitialWordReadOncePerStream) {
   FakeConsole console;
   console.attributes = 0x17;
-  InitialColors initial;
+  InitialAttributes initial;
   for (int i = 0; i < 2; ++i) {
     ConsoleAttributeWriter writer(StdStream::Error, console, initial);
     EXPECT_EQ(writer.write_text("\x1b[31mx\x1b[0m"), std::nullopt);
@@ -209,7 +148,7 @@ TEST(ConsoleAttributeWriterTest, Failures) {
     SCOPED_TRACE(c.name);
     FakeConsole console;
     c.script(console);
-    InitialColors initial;
+    InitialAttributes initial;
     ConsoleAttributeWriter writer(StdStream::Error, console, initial);
     const std::optional<IoFailure> failure = writer.write_text(c.text);
     ASSERT_TRUE(failure.has_value());
@@ -221,7 +160,7 @@ TEST(ConsoleAttributeWriterTest, Failures) {
 TEST(ConsoleAttributeWriterTest, HeldFailureComesBackWithoutAnotherRead) {
   FakeConsole console;
   console.has_handle = false;
-  InitialColors initial;
+  InitialAttributes initial;
   for (int i = 0; i < 2; ++i) {
     ConsoleAttributeWriter writer(StdStream::Error, console, initial);
     const std::optional<IoFailure> failure = writer.write_text("x");
@@ -235,7 +174,7 @@ TEST(ConsoleAttributeWriterTest, HeldFailureComesBackWithoutAnotherRead) {
 TEST(ConsoleAttributeWriterTest, InterruptedAndShortWritesContinue) {
   FakeConsole console;
   console.writes = {-4, 2, -4, 100};
-  InitialColors initial;
+  InitialAttributes initial;
   ConsoleAttributeWriter writer(StdStream::Error, console, initial);
   EXPECT_EQ(writer.write_text("\x1b[32mabcde\x1b[0m"), std::nullopt);
   const Log interrupted = {"flush", "handle", "set 02", "write interrupted", "handle", "set 07"};

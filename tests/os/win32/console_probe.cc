@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   const std::string_view pieces[] = {text};
   report("long text", outcome(flip::os::write_std(StdStream::Output, pieces)));
 
-  flip::ConsoleAttributeWriter writer(StdStream::Output, console, flip::process_initial_colors());
+  flip::ConsoleAttributeWriter writer(StdStream::Output, console,
+                                      flip::process_initial_attributes());
   report("colour writer", outcome(writer.write_text("\x1b[1m\x1b[31merror:\x1b[0m plain\n")));
   auto file = flip::os::open_for_writing(flip::OsString(argv[1]));
   if (!file) return 1;
