@@ -32,6 +32,13 @@ PIPE, TERMINAL, CLOSED, DEV_FULL, BROKEN_PIPE, DEV_NULL, READ_ONLY = (
 # A pipe with room for only `Case.room` more bytes, whose reader goes away without reading
 # once they are in: what is written after them fails as into a pipe whose reader has gone.
 LIMITED_ROOM = "limited_room"
+# Windows only, made by the spawn helper: the pipe of an MSYS or a Cygwin terminal, whose bytes
+# arrive unchanged; and a console screen buffer whose text attribute is first set to
+# `Case.console_attribute`, read back after the run as text with attribute marks (the format
+# is described in win32/spawn.cc).
+MSYS_PTY, CYGWIN_PTY, CONSOLE = "msys_pty", "cygwin_pty", "console"
+_SPAWN_MODES = {CLOSED: "none", BROKEN_PIPE: "broken-pipe", MSYS_PTY: "msys-pty",
+                CYGWIN_PTY: "cygwin-pty"}
 
 
 @dataclasses.dataclass
@@ -53,6 +60,7 @@ class Case:
     platforms: tuple = ("posix", "win32")
     timeout: float = 20.0
     room: Optional[Callable[["Context"], int]] = None  # for LIMITED_ROOM: the bytes that fit
+    console_attribute: int = 0x0007  # for CONSOLE: the text attribute before the run
 
 
 @dataclasses.dataclass
@@ -201,7 +209,9 @@ def spawn_argv(spawn: str, case: Case, binary: str) -> list:
         return "x" + windows_element(value).encode("utf-16-le", "surrogatepass").hex()
 
     def stream(mode: str) -> str:
-        return {CLOSED: "none", BROKEN_PIPE: "broken-pipe"}.get(mode, "inherit")
+        if mode == CONSOLE:
+            return f"console:{case.console_attribute:04x}"
+        return _SPAWN_MODES.get(mode, "inherit")
 
     program = windows_path(binary)
     argv0 = case.argv0 if case.argv0 is not None else program
@@ -225,8 +235,13 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
             case.setup(ctx)
         keep, readers = [], {}
         # The spawn helper makes the closed and broken streams itself; the launcher gets none.
-        unix_mode = (lambda mode: DEV_NULL if mode in (CLOSED, BROKEN_PIPE) else mode) if spawn \
-            else (lambda mode: mode)
+        # It passes on what the terminal pipes and consoles received through a pipe of its own.
+        def unix_mode(mode: str) -> str:
+            if not spawn:
+                return mode
+            if mode in (CLOSED, BROKEN_PIPE):
+                return DEV_NULL
+            return PIPE if mode in (MSYS_PTY, CYGWIN_PTY, CONSOLE) else mode
         leavers = []
 
         def stream(mode: str, key: str):
@@ -251,9 +266,13 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
                 limit = case.address_space_limit
                 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
+        stdin = subprocess.PIPE if case.stdin is not None else subprocess.DEVNULL
+        if CONSOLE in (case.stdout_mode, case.stderr_mode):
+            # The helper's console, which Wine provides on a pseudo-terminal as standard input.
+            stdin = _open_stream(TERMINAL, keep, readers, "console")
         proc = subprocess.Popen(
             argv, executable=executable, cwd=work, env=_environment(case),
-            stdin=subprocess.PIPE if case.stdin is not None else subprocess.DEVNULL,
+            stdin=stdin,
             stdout=out_fd if out_fd is not None else subprocess.DEVNULL,
             stderr=err_fd if err_fd is not None else subprocess.DEVNULL,
             preexec_fn=child_setup)

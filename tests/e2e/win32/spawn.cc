@@ -3,7 +3,13 @@
 //   spawn.exe OUT ERR PROGRAM ARGV0 ARG...
 //
 // OUT and ERR give the child's standard output and error: "inherit" (this process's own),
-// "none" (no handle at all) or "broken-pipe" (a pipe whose reading end is already closed).
+// "none" (no handle at all), "broken-pipe" (a pipe whose reading end is already closed),
+// "msys-pty" or "cygwin-pty" (a named pipe called as the terminals of MSYS and Cygwin call the
+// pipes they give programs, whose bytes are passed on unchanged to this process's own stream),
+// or "console:XXXX" (a new console screen buffer whose text attribute is set to the hexadecimal
+// word XXXX; after the run it is read back into this process's own stream, see
+// write_screen). The consoles need this process to have one: Wine provides it when standard
+// input is a pseudo-terminal.
 // PROGRAM, ARGV0 and every ARG are "x" followed by the hexadecimal bytes of their UTF-16LE
 // code units, so that any element, unpaired surrogates included, survives the trip through a
 // Unix argument vector. The elements are joined into one command line by the quoting rules
@@ -14,6 +20,8 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,7 +82,110 @@ void append_argument(std::wstring& line, const std::wstring& arg) {
   line += L'"';
 }
 
-bool stream_handle(const wchar_t* mode, DWORD which, HANDLE& handle) {
+// A stream of the child that this process serves while the child runs and after it ends.
+struct Stream {
+  HANDLE child = nullptr;   // the handle the child gets
+  HANDLE pipe = nullptr;    // the reading end of a terminal pipe
+  HANDLE screen = nullptr;  // a console screen buffer
+  WORD attribute = 0;       // the screen buffer's text attribute before the run
+  std::thread relay;
+};
+
+// A pipe named as an MSYS or Cygwin terminal names its pipes, unique to this process and
+// stream: the child reads it as a terminal that takes escape sequences.
+bool terminal_pipe(const wchar_t* system, DWORD which, Stream& stream) {
+  wchar_t name[96];
+  std::swprintf(name, 96, L"\\\\.\\pipe\\%ls-%016lx-pty%lu-to-master", system,
+                ::GetCurrentProcessId(), which == STD_OUTPUT_HANDLE ? 0ul : 1ul);
+  stream.pipe = ::CreateNamedPipeW(name, PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+  if (stream.pipe == INVALID_HANDLE_VALUE) return false;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  stream.child = ::CreateFileW(name, GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+  return stream.child != INVALID_HANDLE_VALUE;
+}
+
+// A new screen buffer of this process's console, with the text attribute given in hexadecimal.
+bool console_screen(const wchar_t* attribute, Stream& stream) {
+  wchar_t* end;
+  const unsigned long word = std::wcstoul(attribute, &end, 16);
+  if (*attribute == L'\0' || *end != L'\0' || word > 0xFFFF) return false;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  stream.screen =
+      ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (stream.screen == INVALID_HANDLE_VALUE) return false;
+  stream.attribute = static_cast<WORD>(word);
+  stream.child = stream.screen;
+  return ::SetConsoleTextAttribute(stream.screen, stream.attribute) != 0;
+}
+
+bool write_all(HANDLE to, const char* bytes, DWORD size) {
+  while (size > 0) {
+    DWORD put = 0;
+    if (!::WriteFile(to, bytes, size, &put, nullptr) || put == 0) return false;
+    bytes += put;
+    size -= put;
+  }
+  return true;
+}
+
+// Passes the bytes of a terminal pipe on until every writer has closed it.
+void pass_on(HANDLE from, HANDLE to) {
+  char buffer[65536];
+  DWORD got = 0;
+  while (::ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    if (!write_all(to, buffer, got)) break;
+  }
+}
+
+// The screen buffer as text, in UTF-8: each row up to the cursor without its trailing spaces,
+// rows ended by a line feed (the cursor's own row only when it holds text). Where a cell's
+// attribute differs from the one before it (for a row's first cell: the attribute before the
+// run), the new attribute stands before the cell as "{XXXX}". Then one line gives the text
+// attribute the buffer has after the run: "attribute after the run: XXXX".
+std::string screen_text(HANDLE screen, WORD before) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(screen, &info)) return "screen not readable\n";
+  const SHORT width = info.dwSize.X;
+  std::vector<wchar_t> chars(width);
+  std::vector<WORD> attributes(width);
+  std::wstring text;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    if (row == info.dwCursorPosition.Y && info.dwCursorPosition.X == 0) break;
+    DWORD n = 0;
+    ::ReadConsoleOutputCharacterW(screen, chars.data(), width, {0, row}, &n);
+    ::ReadConsoleOutputAttribute(screen, attributes.data(), width, {0, row}, &n);
+    SHORT used = width;
+    while (used > 0 && chars[used - 1] == L' ') --used;
+    WORD shown = before;
+    for (SHORT column = 0; column < used; ++column) {
+      if (attributes[column] != shown) {
+        shown = attributes[column];
+        wchar_t mark[8];
+        std::swprintf(mark, 8, L"{%04x}", shown);
+        text += mark;
+      }
+      text += chars[column];
+    }
+    text += L'\n';
+  }
+  wchar_t after[40];
+  std::swprintf(after, 40, L"attribute after the run: %04x\n", info.wAttributes);
+  text += after;
+  std::string bytes(text.size() * 3, '\0');
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                            static_cast<int>(bytes.size()), nullptr, nullptr);
+  bytes.resize(size > 0 ? size : 0);
+  return bytes;
+}
+
+bool stream_handle(const wchar_t* mode, DWORD which, Stream& stream) {
+  HANDLE& handle = stream.child;
+  if (std::wcscmp(mode, L"msys-pty") == 0) return terminal_pipe(L"msys", which, stream);
+  if (std::wcscmp(mode, L"cygwin-pty") == 0) return terminal_pipe(L"cygwin", which, stream);
+  if (std::wcsncmp(mode, L"console:", 8) == 0) return console_screen(mode + 8, stream);
   if (std::wcscmp(mode, L"none") == 0) {
     handle = nullptr;
     return true;
@@ -103,7 +214,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("usage: spawn OUT ERR PROGRAM ARGV0 ARG...\n", stderr);
     return kLaunchFailed;
   }
-  HANDLE out, err;
+  Stream out, err;
   std::wstring program, element, line;
   if (!stream_handle(argv[1], STD_OUTPUT_HANDLE, out) ||
       !stream_handle(argv[2], STD_ERROR_HANDLE, err) || !decode(argv[3], program) ||
@@ -125,8 +236,8 @@ int wmain(int argc, wchar_t** argv) {
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = out;
-  startup.hStdError = err;
+  startup.hStdOutput = out.child;
+  startup.hStdError = err.child;
   PROCESS_INFORMATION child;
   // Under heavy load Wine now and then fails a process start with an internal error; the
   // start is tried again then, a few times.
@@ -142,8 +253,24 @@ int wmain(int argc, wchar_t** argv) {
     }
     ::Sleep(50 * attempt);
   }
+  // The child holds the only writing ends of the terminal pipes now.
+  const DWORD which[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  Stream* streams[] = {&out, &err};
+  for (int i = 0; i < 2; ++i) {
+    Stream& stream = *streams[i];
+    if (stream.pipe == nullptr) continue;
+    ::CloseHandle(stream.child);
+    stream.relay = std::thread(pass_on, stream.pipe, ::GetStdHandle(which[i]));
+  }
   ::WaitForSingleObject(child.hProcess, INFINITE);
   DWORD status = kLaunchFailed;
   ::GetExitCodeProcess(child.hProcess, &status);
+  for (int i = 0; i < 2; ++i) {
+    Stream& stream = *streams[i];
+    if (stream.relay.joinable()) stream.relay.join();
+    if (stream.screen == nullptr) continue;
+    const std::string text = screen_text(stream.screen, stream.attribute);
+    write_all(::GetStdHandle(which[i]), text.data(), static_cast<DWORD>(text.size()));
+  }
   return static_cast<int>(status);
 }
