@@ -98,8 +98,8 @@ def kernel_ratios():
     """Throughput of the kernels on the best path, as a share of memcpy in the same run."""
     done = subprocess.run(
         [KERNELS, "--benchmark_format=json", "--benchmark_min_time=0.3",
-         "--benchmark_filter=^(memcpy/.*|(validate|reverse_text|reverse_text_in_place|"
-         "reverse_lines|reverse_lines_in_place)/.*/" + best_path() + ")$"],
+         "--benchmark_filter=^(memcpy/.*|(validate|reverse_text_in_place|"
+         "reverse_lines_in_place)/.*/" + best_path() + ")$"],
         capture_output=True, text=True, check=True)
     rates = {}
     for b in json.loads(done.stdout)["benchmarks"]:
@@ -198,8 +198,7 @@ def main():
     print("\n| kernel (best path) | " + " | ".join(k for k in ("ascii", "mixed", "cjk", "emoji"))
           + " |")
     print("|---|" + "---:|" * 4)
-    for op in ("memcpy", "validate", "reverse_text", "reverse_text_in_place", "reverse_lines",
-               "reverse_lines_in_place"):
+    for op in ("memcpy", "validate", "reverse_text_in_place", "reverse_lines_in_place"):
         cells = []
         for corpus in ("ascii", "mixed", "cjk", "emoji"):
             rate = rates.get((op, corpus))
@@ -217,10 +216,10 @@ def main():
          ratio("`flip-text -f F > /dev/null`", rows[4][0]), "<=", 1.25),
         ("peak RSS `-o`, MiB over the file", (results[flip_o][1] - size) / (1 << 20), "<=", 16),
         ("peak RSS `-l -o`, MiB over the file", (results[flip_l][1] - size) / (1 << 20), "<=", 16),
-        ("`reverse_text` / memcpy, ASCII",
-         rates[("reverse_text", "ascii")] / rates[("memcpy", "ascii")], ">=", 0.5),
-        ("`reverse_text` / memcpy, mixed",
-         rates[("reverse_text", "mixed")] / rates[("memcpy", "mixed")], ">=", 0.35),
+        ("`reverse_text_in_place` / memcpy, ASCII",
+         rates[("reverse_text_in_place", "ascii")] / rates[("memcpy", "ascii")], ">=", 0.5),
+        ("`reverse_text_in_place` / memcpy, mixed",
+         rates[("reverse_text_in_place", "mixed")] / rates[("memcpy", "mixed")], ">=", 0.35),
         ("validation / memcpy, ASCII",
          rates[("validate", "ascii")] / rates[("memcpy", "ascii")], ">=", 0.5),
         ("`flip-text hello` / `/bin/echo hello`",

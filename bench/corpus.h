@@ -1,7 +1,7 @@
 #pragma once
 
-// Generated texts for the benchmarks: valid UTF-8 of an exact size, the same for the same
-// kind, size and seed.
+// The benchmarks' corpora: four named mixes of the generated text (sample_text.h), valid UTF-8
+// of an exact size, the same for the same kind, size and seed.
 
 #include <cstddef>
 #include <cstdint>

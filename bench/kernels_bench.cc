@@ -1,4 +1,4 @@
-// Throughput of validation and both reversals, pure and in place, on each generated corpus
+// Throughput of validation and both reversals on each generated corpus
 // and with each kernel path, beside memcpy of the same bytes in the same run.
 //
 //   build/bench/bench/flip_bench --benchmark_filter=mixed
@@ -50,18 +50,6 @@ void run_validate(benchmark::State& state, CorpusKind kind) {
   set_bytes(state, text.size());
 }
 
-void run_reverse_text(benchmark::State& state, CorpusKind kind) {
-  const std::string& text = corpus(kind);
-  for (auto _ : state) benchmark::DoNotOptimize(reverse_text(text));
-  set_bytes(state, text.size());
-}
-
-void run_reverse_lines(benchmark::State& state, CorpusKind kind) {
-  const std::string& text = corpus(kind);
-  for (auto _ : state) benchmark::DoNotOptimize(reverse_lines(text));
-  set_bytes(state, text.size());
-}
-
 // Reversing twice gives the text back, so each round starts from a valid text.
 void run_reverse_text_in_place(benchmark::State& state, CorpusKind kind) {
   std::string text = corpus(kind);
@@ -96,9 +84,7 @@ struct Operation {
 constexpr Operation kOperations[] = {
     {"memcpy", run_memcpy, false},
     {"validate", run_validate, true},
-    {"reverse_text", run_reverse_text, true},
     {"reverse_text_in_place", run_reverse_text_in_place, true},
-    {"reverse_lines", run_reverse_lines, true},
     {"reverse_lines_in_place", run_reverse_lines_in_place, true},
 };
 

@@ -1,7 +1,6 @@
-// Both reversals and their in-place forms, on valid UTF-8 made from the fuzz bytes, on every
-// kernel path this processor runs and at every alignment: each agrees with the reference,
-// keeps the byte length, reversing the whole text twice gives it back, and the in-place forms
-// leave what the pure ones return.
+// Both reversals, on valid UTF-8 made from the fuzz bytes, on every kernel path this processor
+// runs and at every alignment: each agrees with the reference, and reversing the whole text
+// twice gives it back.
 
 #include <cstdint>
 #include <cstring>
@@ -42,16 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const flip::kernels::KernelPath path : flip::kernels::available_paths()) {
     FUZZ_CHECK(flip::kernels::select_path(path));
-    const Placed input(text, offset);
-
-    const std::string reversed = flip::reverse_text(input.view());
-    FUZZ_CHECK(reversed == expected);
-    FUZZ_CHECK(flip::reverse_text(reversed) == text);
-    FUZZ_CHECK(flip::reverse_lines(input.view()) == expected_lines);
-
     Placed whole(text, offset);
     flip::reverse_text_in_place(whole.bytes);
     FUZZ_CHECK(whole.view() == expected);
+    flip::reverse_text_in_place(whole.bytes);
+    FUZZ_CHECK(whole.view() == text);
 
     Placed lines(text, offset);
     const std::size_t kept = flip::reverse_lines_in_place(lines.bytes);

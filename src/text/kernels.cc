@@ -14,13 +14,6 @@ namespace {
 
 using Byte = unsigned char;
 
-// The number of bytes of the group that `lead` starts in valid UTF-8.
-std::size_t group_length(Byte lead) {
-  if (lead < 0xC0) return 1;
-  if (lead < 0xE0) return 2;
-  return lead < 0xF0 ? 3 : 4;
-}
-
 std::uint64_t load_word(const void* p) {
   std::uint64_t w;
   std::memcpy(&w, p, sizeof w);
@@ -65,16 +58,6 @@ bool validate(const char* bytes, std::size_t size) {
   return true;
 }
 
-void reverse_copy(const char* src, std::size_t size, char* dst) {
-  std::size_t i = 0;
-  while (i < size) {
-    std::size_t n = group_length(static_cast<Byte>(src[i]));
-    if (n > size - i) n = size - i;  // only for input that breaks the precondition
-    std::memcpy(dst + size - i - n, src + i, n);
-    i += n;
-  }
-}
-
 void swap_reversed(char* front, char* back, std::size_t size) {
   // Eight bytes at a time from the outside in, then byte by byte.
   std::size_t i = 0;
@@ -117,8 +100,8 @@ std::uint64_t line_feeds(const char* block) {
 
 namespace {
 
-constexpr Kernels kPortable{portable::validate, portable::reverse_copy, portable::swap_reversed,
-                            portable::restore_groups, portable::line_feeds};
+constexpr Kernels kPortable{portable::validate, portable::swap_reversed, portable::restore_groups,
+                            portable::line_feeds};
 
 constexpr KernelPath kVectorPaths[] = {KernelPath::Sse2, KernelPath::Avx2};
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The inner loops of UTF-8 validation and reversal, in a portable form and in vector forms for
-// the processors that have them. The public operations (`is_valid_utf8`, `reverse_text`, ...)
-// run the best form this processor supports; tests and benchmarks may pick one:
+// the processors that have them. The public operations (`is_valid_utf8`,
+// `reverse_text_in_place`, ...) run the best form this processor supports; tests and
+// benchmarks may pick one:
 //
 //   for (KernelPath path : available_paths()) {
 //     select_path(path);
@@ -30,9 +31,6 @@ enum class KernelPath {
 struct Kernels {
   // True when the bytes are well-formed UTF-8.
   bool (*validate)(const char* bytes, std::size_t size);
-  // Writes the scalar values of the valid UTF-8 `src` into `dst` in reverse order; `dst` has
-  // room for `size` bytes and does not overlap `src`.
-  void (*reverse_copy)(const char* src, std::size_t size, char* dst);
   // Exchanges the `size` bytes at `front` with the `size` bytes at `back`, each in reverse
   // order: front[i] takes back[size - 1 - i] and the other way round. The ranges do not
   // overlap.
@@ -64,7 +62,6 @@ inline void reverse_bytes(const Kernels& k, char* bytes, std::size_t size) {
 // The portable kernels; the vector forms hand their ends (the last few bytes) to these.
 namespace portable {
 bool validate(const char* bytes, std::size_t size);
-void reverse_copy(const char* src, std::size_t size, char* dst);
 void swap_reversed(char* front, char* back, std::size_t size);
 void restore_groups(char* bytes, std::size_t size);
 std::uint64_t line_feeds(const char* block);

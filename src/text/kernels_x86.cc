@@ -62,22 +62,6 @@ bool validate_sse2(const char* bytes, std::size_t size) {
   return portable::validate(bytes + i, size - i);
 }
 
-void reverse_copy_sse2(const char* src, std::size_t size, char* dst) {
-  std::size_t p = 0;
-  while (size - p >= 16) {
-    const __m128i v = load16(src + p);
-    if (is_ascii16(v)) {
-      store16(dst + size - p - 16, reverse16_sse2(v));
-      p += 16;
-      continue;
-    }
-    const std::size_t end = next_group_start(src, p + 16, size);
-    portable::reverse_copy(src + p, end - p, dst + size - end);
-    p = end;
-  }
-  portable::reverse_copy(src + p, size - p, dst);
-}
-
 void swap_reversed_sse2(char* front, char* back, std::size_t size) {
   std::size_t i = 0;
   for (; size - i >= 16; i += 16) {
@@ -119,8 +103,7 @@ std::uint64_t line_feeds_sse2(const char* block) {
   return found;
 }
 
-constexpr Kernels kSse2{validate_sse2, reverse_copy_sse2, swap_reversed_sse2, restore_groups_sse2,
-                        line_feeds_sse2};
+constexpr Kernels kSse2{validate_sse2, swap_reversed_sse2, restore_groups_sse2, line_feeds_sse2};
 
 // --- AVX2 -------------------------------------------------------------------------------------
 
@@ -134,10 +117,6 @@ FLIP_AVX2 void store32(char* p, __m256i v) {
 }
 FLIP_AVX2 bool is_ascii32(__m256i v) {
   return _mm256_movemask_epi8(v) == 0;
-}
-
-FLIP_AVX2 __m128i reverse16(__m128i v) {
-  return _mm_shuffle_epi8(v, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
 }
 
 FLIP_AVX2 __m256i reverse32(__m256i v) {
@@ -172,23 +151,6 @@ FLIP_AVX2 __m128i restore16(__m128i v, std::size_t& whole) {
   return _mm_shuffle_epi8(v, from);
 }
 
-// Reverses the whole groups at the start of 16 bytes of valid UTF-8 that begin at a group
-// boundary; their result is the last bytes of the 16 written to `dst`. Returns how many bytes
-// they span. The bytes written before them are of no use; the caller writes over them.
-FLIP_AVX2 std::size_t reverse_copy16(const char* src, char* dst) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-  // A lead byte among the last three whose group needs more bytes than the block has left.
-  const __m128i open_limit =
-      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
-                    static_cast<char>(0xDF), static_cast<char>(0xBF));
-  const __m128i open = _mm_subs_epu8(v, open_limit);
-  const unsigned open_mask =
-      ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(open, _mm_setzero_si128()))) & 0xFFFF;
-  std::size_t unused;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), restore16(reverse16(v), unused));
-  return open_mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(open_mask));
-}
-
 // The fixed-stride form of restoring, for long ranges. Output byte k of byte-reversed text t
 // is t[k + ahead(k) - behind(k)] as in restore16, and both counts look at most three bytes
 // away, so 32 output bytes at p follow from two windows: a = t[p-4, p+28) and
@@ -218,50 +180,11 @@ FLIP_AVX2 __m256i restore32(__m256i a, __m256i b) {
 // Ranges shorter than this are restored 16 bytes at a time from group boundaries.
 constexpr std::size_t kFixedStrideMinimum = 96;
 
-// The byte-reversed text of `src` from position `from` on, as far as there is any, in a copy
-// padded with zero bytes (which are no continuation bytes) on both sides: the copy's byte
-// 4 + j is t[from + j].
+// A copy of the first or the last bytes of a range, padded with zero bytes (which are no
+// continuation bytes), so that the windows of restore32 may reach past the range's ends.
 struct PaddedWindow {
   alignas(32) char bytes[112] = {};
 };
-
-FLIP_AVX2 void reversed_window(const char* src, std::size_t size, std::ptrdiff_t from,
-                               PaddedWindow& w) {
-  for (std::ptrdiff_t j = -4; j < 100; ++j) {
-    const std::ptrdiff_t at = from + j;
-    if (at >= 0 && at < static_cast<std::ptrdiff_t>(size)) w.bytes[4 + j] = src[size - 1 - at];
-  }
-}
-
-[[gnu::target("avx2")]] void reverse_copy_avx2(const char* src, std::size_t size, char* dst) {
-  if (size < kFixedStrideMinimum) {
-    std::size_t p = 0;
-    while (size - p >= 16) p += reverse_copy16(src + p, dst + size - p - 16);
-    portable::reverse_copy(src + p, size - p, dst);
-    return;
-  }
-  // t[q] is src[size - 1 - q]; dst is t with its groups restored.
-  PaddedWindow head;
-  reversed_window(src, size, 0, head);
-  store32(dst, restore32(load32(head.bytes), load32(head.bytes + 8)));
-  std::size_t q = 32;
-  for (; size - q >= 36; q += 32) {
-    const char* const end = src + size - q;  // t[q] is end[-1]
-    const __m256i a = reverse32(load32(end - 28));
-    const __m256i b = reverse32(load32(end - 36));
-    if (is_ascii32(_mm256_or_si256(a, b))) {
-      store32(dst + q, reverse32(load32(end - 32)));
-    } else {
-      store32(dst + q, restore32(a, b));
-    }
-  }
-  PaddedWindow tail;
-  reversed_window(src, size, static_cast<std::ptrdiff_t>(q), tail);
-  alignas(32) char out[64];
-  store32(out, restore32(load32(tail.bytes), load32(tail.bytes + 8)));
-  store32(out + 32, restore32(load32(tail.bytes + 32), load32(tail.bytes + 40)));
-  std::memcpy(dst + q, out, size - q);
-}
 
 [[gnu::target("avx2")]] void swap_reversed_avx2(char* front, char* back, std::size_t size) {
   std::size_t i = 0;
@@ -471,8 +394,7 @@ FLIP_AVX2 void check_block(Utf8Check& s, __m256i input) {
 
 #undef FLIP_AVX2
 
-constexpr Kernels kAvx2{validate_avx2, reverse_copy_avx2, swap_reversed_avx2, restore_groups_avx2,
-                        line_feeds_avx2};
+constexpr Kernels kAvx2{validate_avx2, swap_reversed_avx2, restore_groups_avx2, line_feeds_avx2};
 
 // AVX2 needs the processor's flag and the operating system's saving of the wide registers.
 bool has_avx2() {

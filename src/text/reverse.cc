@@ -70,73 +70,7 @@ void move_reversed(const kernels::Kernels& k, char* dst, const char* src, std::s
   }
 }
 
-// The line that starts at `start`: where its bytes end (before an LF, or before CR LF) and
-// where the next line starts (after the LF; past the end when there is no LF).
-struct LineEnd {
-  std::size_t end;
-  std::size_t next;
-};
-
-LineEnd find_line_end(const char* text, std::size_t start, std::size_t size) {
-  const void* lf = std::memchr(text + start, '\n', size - start);
-  if (lf == nullptr) return {size, size + 1};
-  const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - text);
-  const bool cr = at > start && text[at - 1] == '\r';
-  return {cr ? at - 1 : at, at + 1};
-}
-
-// The length of reverse_lines(text): every terminator becomes one LF, and the last one goes.
-std::size_t reversed_lines_size(std::string_view text) {
-  std::size_t size = text.size();
-  for (std::size_t start = 0; start < text.size();) {
-    const LineEnd line = find_line_end(text.data(), start, text.size());
-    if (line.next <= text.size()) size -= line.next - line.end - 1;  // the CR of a CR LF
-    start = line.next;
-  }
-  if (!text.empty() && text.back() == '\n') --size;
-  return size;
-}
-
 }  // namespace
-
-std::string reverse_text(std::string_view text) {
-  // The callback's own size argument is not used: this standard library passes the grown
-  // capacity there, which may be more than was asked for.
-  std::string out;
-  out.resize_and_overwrite(text.size(), [text](char* p, std::size_t) {
-    kernels::active().reverse_copy(text.data(), text.size(), p);
-    return text.size();
-  });
-  return out;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const LineEnd line = find_line_end(text.data(), start, text.size());
-    lines.push_back(text.substr(start, line.end - start));
-    start = line.next;
-  }
-  return lines;
-}
-
-std::string reverse_lines(std::string_view text) {
-  const kernels::Kernels& k = kernels::active();
-  const std::size_t size = reversed_lines_size(text);
-  std::string out;
-  out.resize_and_overwrite(size, [&](char* p, std::size_t) {
-    std::size_t w = 0;
-    for (std::size_t start = 0; start < text.size();) {
-      const LineEnd line = find_line_end(text.data(), start, text.size());
-      k.reverse_copy(text.data() + start, line.end - start, p + w);
-      w += line.end - start;
-      if (line.next < text.size()) p[w++] = '\n';
-      start = line.next;
-    }
-    return size;
-  });
-  return out;
-}
 
 void reverse_text_in_place(std::span<char> text) {
   // 1. Exchange pieces from both ends, each byte-reversed, until the middle is short; reverse

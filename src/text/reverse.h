@@ -1,38 +1,25 @@
 #pragma once
 
-// The two ways a text is reversed. Both take valid UTF-8 and keep every scalar value intact:
+// The two ways a text is reversed, each in the caller's buffer, so that a whole file is
+// reversed without a second copy of it. Both take valid UTF-8 and keep every scalar value
+// intact:
 //
-//   reverse_text("ab\ncd")     "dc\nba"
-//   reverse_lines("ab\r\ncd")  "ba\ndc"   (each line on its own; terminators become one LF)
-//
-// The in-place forms do the same in the caller's buffer, so that a whole file is reversed
-// without a second copy of it.
+//   "ab\ncd"    whole: "dc\nba"
+//   "ab\r\ncd"  line by line: "ba\ndc"   (terminators become one LF, the last one goes)
 
 #include <cstddef>
 #include <span>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace flip {
 
-// The scalar values of `text` in reverse order; exactly as many bytes as the input.
-std::string reverse_text(std::string_view text);
-
-// The lines of `text` in order, each reversed, joined by single line feeds, with no terminator
-// after the last line.
-std::string reverse_lines(std::string_view text);
-
-// The lines of `text` without their terminators (LF, or CR LF). A final terminator ends the last
-// line; it does not start an empty one.
-std::vector<std::string_view> split_lines(std::string_view text);
-
-// Turns valid UTF-8 `text` into reverse_text(text).
+// Puts the scalar values of valid UTF-8 `text` in reverse order.
 void reverse_text_in_place(std::span<char> text);
 
-// Turns the first bytes of valid UTF-8 `text` into reverse_lines(text) and returns how many
-// they are. The result is never longer than the input at any point, so it is built in one
-// forward pass; the bytes after it are left over.
+// Reverses each line of valid UTF-8 `text` on its own and joins them by single line feeds,
+// with no terminator after the last line; a line ends at LF, or at CR LF, and a final
+// terminator starts no further line. The result takes the first bytes of `text`; returns how
+// many they are. It is never longer than the input at any point, so it is built in one forward
+// pass; the bytes after it are left over.
 [[nodiscard]] std::size_t reverse_lines_in_place(std::span<char> text);
 
 }  // namespace flip

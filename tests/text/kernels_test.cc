@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reference.h"
+#include "sample_text.h"
 #include "text/reverse.h"
 #include "text/utf8.h"
 
@@ -20,53 +21,26 @@ namespace {
 
 // --- Generated texts ------------------------------------------------------------------------
 
-// How a generated text mixes its scalar values; weights of ASCII letters, line ends (LF, CR),
-// and two-, three- and four-byte values.
-struct Mix {
+struct NamedMix {
   const char* name;
-  int ascii, line_end, two, three, four;
+  sample::Mix mix;
 };
-const Mix kMixes[] = {
-    {"ascii", 100, 0, 0, 0, 0}, {"mostly_ascii", 90, 4, 3, 2, 1}, {"even", 25, 10, 25, 20, 20},
-    {"cjk", 5, 2, 0, 93, 0},    {"emoji", 5, 2, 3, 0, 90},        {"lines", 40, 40, 10, 5, 5},
+const NamedMix kMixes[] = {
+    {"ascii", {.ascii = 100}},
+    {"mostly_ascii",
+     {.ascii = 88, .two = 3, .three = 2, .four = 1, .lone_cr = 2, .crlf_lines = 20}},
+    {"even", {.ascii = 20, .two = 25, .three = 20, .four = 20, .lone_cr = 5, .crlf_lines = 30}},
+    {"cjk", {.ascii = 5, .three = 93, .lone_cr = 1, .crlf_lines = 50, .max_line = 40}},
+    {"emoji", {.ascii = 5, .two = 3, .four = 90, .lone_cr = 1, .crlf_lines = 50, .max_line = 30}},
+    {"lines",
+     {.ascii = 50,
+      .two = 20,
+      .three = 10,
+      .four = 10,
+      .lone_cr = 10,
+      .crlf_lines = 50,
+      .max_line = 3}},
 };
-
-// Valid UTF-8 of exactly `size` bytes.
-std::string generate(std::mt19937& rng, const Mix& mix, std::size_t size) {
-  std::discrete_distribution<int> kind(
-      {static_cast<double>(mix.ascii), static_cast<double>(mix.line_end),
-       static_cast<double>(mix.two), static_cast<double>(mix.three),
-       static_cast<double>(mix.four)});
-  auto in = [&rng](char32_t lo, char32_t hi) {
-    return std::uniform_int_distribution<char32_t>(lo, hi)(rng);
-  };
-  std::string out;
-  while (out.size() < size) {
-    char32_t c;
-    switch (kind(rng)) {
-      case 0:
-        c = in(0x20, 0x7E);
-        break;
-      case 1:
-        c = in(0, 1) ? U'\n' : U'\r';
-        break;
-      case 2:
-        c = in(0x80, 0x7FF);
-        break;
-      case 3:
-        c = in(0x800, 0xFFFF);
-        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFEFF;
-        break;
-      default:
-        c = in(0x10000, 0x10FFFF);
-        break;
-    }
-    const std::size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    if (out.size() + bytes > size) c = 'x';
-    append_utf8(out, c);
-  }
-  return out;
-}
 
 // A copy of `text` that starts `offset` bytes past a 64-byte boundary.
 class Placed {
@@ -109,23 +83,20 @@ TEST(KernelsTest, PortableAndBaselinePathsAreAlwaysThere) {
   EXPECT_EQ(active_path(), paths.back());
 }
 
-TEST(KernelsTest, ReverseCopyAndInPlaceMatchReferenceAtEveryLengthAndAlignment) {
+TEST(KernelsTest, ReversingBytesAndRestoringGroupsMatchesReferenceAtEveryLengthAndAlignment) {
   for_each_path([](const Kernels& k) {
-    std::mt19937 rng(7);
-    for (const Mix& mix : kMixes) {
+    std::uint64_t seed = 7 << 20;
+    for (const NamedMix& mix : kMixes) {
       for (std::size_t n = 0; n <= kMaxShort; ++n) {
-        const std::string text = generate(rng, mix, n);
+        const std::string text = sample::make_text(mix.mix, n, ++seed);
         const std::string expected = reference::reverse_text(text);
         for (std::size_t align = 0; align < kAlignments; ++align) {
           SCOPED_TRACE(testing::Message() << mix.name << " align " << align << " text "
                                           << testing::PrintToString(text));
-          Placed src(text, align);
-          Placed dst(std::string(n, '\0'), (align * 7 + 3) % kAlignments);
-          k.reverse_copy(src.data(), n, dst.data());
-          ASSERT_EQ(dst.view(), expected);
-          reverse_bytes(k, src.data(), n);
-          k.restore_groups(src.data(), n);
-          ASSERT_EQ(src.view(), expected);
+          Placed placed(text, align);
+          reverse_bytes(k, placed.data(), n);
+          k.restore_groups(placed.data(), n);
+          ASSERT_EQ(placed.view(), expected);
         }
       }
     }
@@ -150,10 +121,10 @@ TEST(KernelsTest, SwapReversedExchangesTwoRanges) {
 
 TEST(KernelsTest, ValidationMatchesReferenceOnValidText) {
   for_each_path([](const Kernels& k) {
-    std::mt19937 rng(11);
-    for (const Mix& mix : kMixes) {
+    std::uint64_t seed = 11 << 20;
+    for (const NamedMix& mix : kMixes) {
       for (std::size_t n = 0; n <= kMaxShort; ++n) {
-        const std::string text = generate(rng, mix, n);
+        const std::string text = sample::make_text(mix.mix, n, ++seed);
         for (std::size_t align = 0; align < kAlignments; ++align) {
           Placed placed(text, align);
           ASSERT_TRUE(k.validate(placed.data(), n))
@@ -201,10 +172,11 @@ const char* const kBadPieces[] = {
 
 TEST(KernelsTest, ValidationMatchesReferenceOnDamagedText) {
   for_each_path([](const Kernels& k) {
+    std::uint64_t seed = 13 << 20;
     std::mt19937 rng(13);
-    for (const Mix& mix : kMixes) {
+    for (const NamedMix& mix : kMixes) {
       for (std::size_t n = 0; n <= kMaxShort; ++n) {
-        const std::string text = generate(rng, mix, n);
+        const std::string text = sample::make_text(mix.mix, n, ++seed);
         for (const char* piece : kBadPieces) {
           // The piece over the text at a random place, at the very start and at the very end.
           const std::string_view p(piece);
@@ -232,31 +204,27 @@ TEST(KernelsTest, ValidationMatchesReferenceOnDamagedText) {
   });
 }
 
-// The public operations, pure and in place, with each path active; lengths around the pieces
-// that whole-text and line reversal work in, so that groups straddle the cuts.
-TEST(KernelsTest, PublicOperationsAgreeOnShortAndLongTexts) {
+// The public operations with each path active; lengths around the pieces that whole-text and
+// line reversal work in, so that groups straddle the cuts.
+TEST(KernelsTest, PublicOperationsMatchReferenceOnShortAndLongTexts) {
   for_each_path([](const Kernels&) {
-    std::mt19937 rng(17);
+    std::uint64_t seed = 17 << 20;
     std::vector<std::size_t> sizes;
     for (std::size_t n = 0; n <= 200; ++n) sizes.push_back(n);
     for (const std::size_t n :
          {64u * 1024 - 3, 128u * 1024 - 1, 128u * 1024 + 2, 300u * 1024 + 5, 520u * 1024 + 7}) {
       sizes.push_back(n);
     }
-    for (const Mix& mix : kMixes) {
+    for (const NamedMix& mix : kMixes) {
       for (const std::size_t n : sizes) {
-        const std::string text = generate(rng, mix, n);
+        const std::string text = sample::make_text(mix.mix, n, ++seed);
         SCOPED_TRACE(testing::Message() << mix.name << " size " << n);
-        const std::string whole = reference::reverse_text(text);
-        const std::string lines = reference::reverse_lines(text);
-        ASSERT_EQ(reverse_text(text), whole);
-        ASSERT_EQ(reverse_lines(text), lines);
-        std::string in_place = text;
-        reverse_text_in_place(in_place);
-        ASSERT_EQ(in_place, whole);
-        in_place = text;
-        in_place.resize(reverse_lines_in_place(in_place));
-        ASSERT_EQ(in_place, lines);
+        std::string whole = text;
+        reverse_text_in_place(whole);
+        ASSERT_EQ(whole, reference::reverse_text(text));
+        std::string lines = text;
+        lines.resize(reverse_lines_in_place(lines));
+        ASSERT_EQ(lines, reference::reverse_lines(text));
         ASSERT_TRUE(is_valid_utf8(text));
       }
     }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "reference.h"
+#include "sample_text.h"
 #include "text/utf8.h"
 
 namespace flip {
@@ -33,6 +33,7 @@ const Case kCases[] = {
     {"\r", "\r", "\r"},
     {"\r\n", "\n\r", ""},
     {"ab\r\r\n", "\n\r\rba", "\rba"},
+    {"a\r\r\nb\r", "\rb\n\r\ra", "\ra\n\rb"},
     {"h\u00e9llo", "oll\u00e9h", "oll\u00e9h"},
     {"e\u0301", "\u0301e", "\u0301e"},
     {"a\U0001F600b", "b\U0001F600a", "b\U0001F600a"},
@@ -40,45 +41,43 @@ const Case kCases[] = {
     {"a\vb\fc\u0085d\u2028e", "e\u2028d\u0085c\fb\va", "e\u2028d\u0085c\fb\va"},
 };
 
+std::string whole(std::string text) {
+  reverse_text_in_place(text);
+  return text;
+}
+
+std::string lines(std::string text) {
+  text.resize(reverse_lines_in_place(text));
+  return text;
+}
+
 TEST(ReverseTest, Table) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "input: " << testing::PrintToString(std::string(c.input)));
-    EXPECT_EQ(reverse_text(c.input), c.whole);
-    EXPECT_EQ(reverse_lines(c.input), c.lines);
-    EXPECT_EQ(reverse_text(reverse_text(c.input)), c.input);
+    EXPECT_EQ(whole(c.input), c.whole);
+    EXPECT_EQ(lines(c.input), c.lines);
+    EXPECT_EQ(whole(whole(c.input)), c.input);
   }
 }
 
-TEST(SplitLinesTest, KeepsEmptyLinesAndLoneCarriageReturns) {
-  using Lines = std::vector<std::string_view>;
-  EXPECT_EQ(split_lines(""), Lines{});
-  EXPECT_EQ(split_lines("\n"), Lines{""});
-  EXPECT_EQ(split_lines("a\n\nb"), (Lines{"a", "", "b"}));
-  EXPECT_EQ(split_lines("a\r\r\nb\r"), (Lines{"a\r", "b\r"}));
-}
-
-// Valid UTF-8 of scalar values of every encoded length, with line feeds and carriage returns
-// mixed in.
-std::string random_text(std::mt19937& rng, std::size_t scalars) {
-  static constexpr char32_t kPool[] = {'a',    'Z',     '\n',    '\r',     ' ',
-                                       0xE9,   0x7FF,   0x800,   0x4E2D,   0xFFFD,
-                                       0xFEFF, 0x10000, 0x1F600, 0x10FFFF, 0};
-  std::string out;
-  std::uniform_int_distribution<std::size_t> pick(0, std::size(kPool) - 1);
-  for (std::size_t i = 0; i < scalars; ++i) append_utf8(out, kPool[pick(rng)]);
-  return out;
-}
-
+// Scalar values of every encoded length, NUL and the other controls among them, in lines that
+// end in LF or CR LF, with lone carriage returns mixed in.
 TEST(ReverseTest, PropertiesOnGeneratedText) {
-  std::mt19937 rng(20261222);
-  for (std::size_t n = 0; n < 300; ++n) {
-    const std::string text = random_text(rng, n);
+  const sample::Mix mix{.ascii = 40,
+                        .two = 15,
+                        .three = 15,
+                        .four = 15,
+                        .lone_cr = 10,
+                        .crlf_lines = 50,
+                        .max_line = 8};
+  for (std::size_t n = 0; n < 600; ++n) {
+    const std::string text = sample::make_text(mix, n, n);
     SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(text));
-    const std::string reversed = reverse_text(text);
+    const std::string reversed = whole(text);
     EXPECT_EQ(reversed.size(), text.size());
     EXPECT_TRUE(is_valid_utf8(reversed));
-    EXPECT_EQ(reverse_text(reversed), text);
-    EXPECT_EQ(reverse_lines(text), reference::reverse_lines(text));
+    EXPECT_EQ(whole(reversed), text);
+    EXPECT_EQ(lines(text), reference::reverse_lines(text));
   }
 }
 
