@@ -18,9 +18,11 @@ void reverse_in_place(ByteBuffer& text, const Cli& cli) {
   }
 }
 
-RunOutcome deliver(ByteBuffer result, const Cli& cli) {
+// `source`: the input file the result was made from, if any.
+RunOutcome deliver(ByteBuffer result, const Cli& cli,
+                   const std::optional<os::FileIdentity>& source) {
   if (!cli.output) return Print{std::move(result)};
-  if (auto failure = write_text_file(*cli.output, result.view())) {
+  if (auto failure = write_text_file(*cli.output, result.view(), source)) {
     return Failed{std::move(*failure)};
   }
   return Written{};
@@ -44,15 +46,17 @@ std::optional<IoFailure> write_error_line(std::string_view form) {
 
 RunOutcome run(const Cli& cli) {
   ByteBuffer text;
+  std::optional<os::FileIdentity> source;
   if (cli.file) {
     auto read = read_text_file(OsString(cli.input));
     if (!read) return Failed{std::move(read.error())};
-    text = std::move(*read);
+    text = std::move(read->text);
+    source = read->identity;
   } else {
     text = ByteBuffer::copy_of(cli.input);
   }
   reverse_in_place(text, cli);
-  return deliver(std::move(text), cli);
+  return deliver(std::move(text), cli, source);
 }
 
 int process_main(std::span<const OsString> args) {

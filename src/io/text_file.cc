@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "os/os.h"
+#include "io/output_file.h"
 #include "text/utf8.h"
 
 namespace flip {
@@ -20,6 +20,8 @@ class ArrivingUtf8 {
     check(bytes, bytes.size());
     return valid_;
   }
+  // False once a byte has arrived that no continuation can make valid.
+  bool still_possible() const { return valid_; }
 
  private:
   void check(std::string_view bytes, std::size_t end) {
@@ -30,10 +32,6 @@ class ArrivingUtf8 {
   bool valid_ = true;
 };
 
-bool is_kind(const IoFailure& failure, IoFailureKind kind) {
-  return failure_kind(failure) == kind;
-}
-
 // Makes sure there is free room to read into: doubles the buffer, at least by kMinimumGrowth.
 bool ensure_spare(ByteBuffer& buffer) {
   if (buffer.spare_size() > 0) return true;
@@ -43,66 +41,64 @@ bool ensure_spare(ByteBuffer& buffer) {
   return buffer.try_reserve(size + growth);
 }
 
-// Reads to the end of the file. Interruptions are retried; a vanished pipe writer ends the
-// input like the end of the file.
-std::optional<IoFailure> read_to_end(const os::File& file, ByteBuffer& buffer, ArrivingUtf8& utf8) {
-  for (;;) {
+// Reads to the end of the file, or up to the first byte that rules UTF-8 out.
+std::optional<IoFailure> read_to_end(os::File& file, ByteBuffer& buffer, ArrivingUtf8& utf8) {
+  while (utf8.still_possible()) {
     if (!ensure_spare(buffer)) return IoFailure::from_kind(IoFailureKind::OutOfMemory);
     const std::size_t want = buffer.spare_size() < kReadPiece ? buffer.spare_size() : kReadPiece;
-    auto got = os::read(file, {buffer.spare(), want});
-    if (!got) {
-      if (is_kind(got.error(), IoFailureKind::Interrupted)) continue;
-      if (is_kind(got.error(), IoFailureKind::BrokenPipe)) return std::nullopt;
-      return std::move(got.error());
-    }
+    auto got = file.read({buffer.spare(), want});
+    if (!got) return std::move(got.error());
     if (*got == 0) return std::nullopt;
     buffer.commit(*got);
     utf8.arrived(buffer.view());
   }
+  return std::nullopt;
+}
+
+// Room for the size the file system reports, and one byte more, so that the read that finds
+// the end of the file lands without growing the buffer. No size, no reservation.
+bool reserve_reported_size(const std::expected<os::FileInfo, IoFailure>& info, ByteBuffer& buffer) {
+  if (!info || !info->is_disk_file || info->size == 0) return true;
+  return info->size < std::numeric_limits<std::size_t>::max() &&
+         buffer.try_reserve(static_cast<std::size_t>(info->size) + 1);
 }
 
 // The file's bytes; the file is closed again when this returns.
-std::expected<ByteBuffer, IoFailure> read_whole_file(const OsString& path, ArrivingUtf8& utf8) {
-  auto file = os::open_for_reading(path);
+std::expected<TextFile, IoFailure> read_whole_file(os::FileSystem& file_system,
+                                                   const OsString& path, ArrivingUtf8& utf8) {
+  auto file = file_system.open_for_reading(path);
   if (!file) return std::unexpected(std::move(file.error()));
-  ByteBuffer buffer;
-  // One byte more than the reported size lets the read that finds the end of the file land
-  // without growing the buffer.
-  if (const auto size = os::file_size(*file); size && *size > 0) {
-    if (*size >= std::numeric_limits<std::size_t>::max() || !buffer.try_reserve(*size + 1)) {
-      return std::unexpected(IoFailure::from_kind(IoFailureKind::OutOfMemory));
-    }
+  TextFile read;
+  const auto info = file->info();
+  if (info) read.identity = info->identity;
+  if (!reserve_reported_size(info, read.text)) {
+    return std::unexpected(IoFailure::from_kind(IoFailureKind::OutOfMemory));
   }
-  if (auto failure = read_to_end(*file, buffer, utf8)) {
+  if (auto failure = read_to_end(*file, read.text, utf8)) {
     return std::unexpected(std::move(*failure));
   }
-  return buffer;
+  return read;
 }
 
 }  // namespace
 
-std::expected<ByteBuffer, IoFailure> read_text_file(const OsString& path) {
+std::expected<TextFile, IoFailure> read_text_file(const OsString& path,
+                                                  os::FileSystem& file_system) {
   ArrivingUtf8 utf8;
-  auto bytes = read_whole_file(path, utf8);
-  if (bytes && !utf8.valid(bytes->view())) {
+  auto read = read_whole_file(file_system, path, utf8);
+  if (read && !utf8.valid(read->text.view())) {
     return std::unexpected(IoFailure::from_fixed(kInvalidUtf8));
   }
-  return bytes;
+  return read;
 }
 
-std::optional<IoFailure> write_text_file(const OsString& path, std::string_view text) {
-  auto file = os::open_for_writing(path);
-  if (!file) return std::move(file.error());
-  while (!text.empty()) {
-    auto put = os::write(*file, text);
-    if (!put) {
-      if (is_kind(put.error(), IoFailureKind::Interrupted)) continue;
-      return std::move(put.error());
-    }
-    if (*put == 0) return IoFailure::from_fixed(kWriteZero);
-    text.remove_prefix(*put);
-  }
-  return std::nullopt;
+std::optional<IoFailure> write_text_file(const OsString& path, std::string_view text,
+                                         const std::optional<os::FileIdentity>& source,
+                                         os::FileSystem& file_system) {
+  auto output = OutputFile::open(file_system, path);
+  if (!output) return std::move(output.error());
+  if (output->begin(text.size(), source)) (void)output->write(text);
+  return output->finish();
 }
 
 }  // namespace flip

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "io/byte_buffer.h"
+#include "os/file_system.h"
 #include "os/io_failure.h"
 #include "os/os_string.h"
 
@@ -15,10 +16,24 @@ namespace flip {
 // in the cache.
 inline constexpr std::size_t kReadPiece = 2 * 1024 * 1024;
 
-// The whole contents of the file at `path`, which must be valid UTF-8.
-[[nodiscard]] std::expected<ByteBuffer, IoFailure> read_text_file(const OsString& path);
+// The contents of a text file, and which file they came from (nothing when the system cannot
+// tell).
+struct TextFile {
+  ByteBuffer text;
+  std::optional<os::FileIdentity> identity;
+};
 
-// Stores exactly `text` in the file at `path`, creating it or cutting it to length zero first.
-[[nodiscard]] std::optional<IoFailure> write_text_file(const OsString& path, std::string_view text);
+// The whole contents of the file at `path`, which must be valid UTF-8. Reading stops at the
+// first byte that cannot belong to UTF-8: the verdict cannot change after it.
+[[nodiscard]] std::expected<TextFile, IoFailure> read_text_file(
+    const OsString& path, os::FileSystem& file_system = os::system_file_system());
+
+// Stores exactly `text` in the file at `path` (see OutputFile). `source` names the file the
+// text was read from, if any: when the output is that same file, the run cannot be
+// interrupted half-way through rewriting it.
+[[nodiscard]] std::optional<IoFailure> write_text_file(
+    const OsString& path, std::string_view text,
+    const std::optional<os::FileIdentity>& source = std::nullopt,
+    os::FileSystem& file_system = os::system_file_system());
 
 }  // namespace flip

@@ -57,41 +57,6 @@ TerminalKind terminal_kind(StdStream stream);
 // Switches the terminal behind the standard streams into escape-sequence processing.
 [[nodiscard]] std::optional<IoFailure> enable_escape_processing();
 
-// An open file; closed when it goes out of scope.
-class File {
- public:
-  using Native = std::intptr_t;
-
-  explicit File(Native native) : native_(native) {}
-  File(File&& other) noexcept : native_(other.native_) { other.native_ = kNone; }
-  File& operator=(File&&) = delete;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File();
-
-  Native native() const { return native_; }
-
- private:
-  static constexpr Native kNone = -1;
-  Native native_;
-};
-
-// Opens an existing file for reading only.
-[[nodiscard]] std::expected<File, IoFailure> open_for_reading(const OsString& path);
-
-// Opens a file for writing: creates it when missing, otherwise cuts it to length zero.
-[[nodiscard]] std::expected<File, IoFailure> open_for_writing(const OsString& path);
-
-// The file's size as the file system reports it, or nothing when it cannot tell.
-std::optional<std::uint64_t> file_size(const File& file);
-
-// Reads at most `buffer.size()` bytes; 0 means the end of the file.
-[[nodiscard]] std::expected<std::size_t, IoFailure> read(const File& file, std::span<char> buffer);
-
-// Writes at most `bytes.size()` bytes and says how many were accepted.
-[[nodiscard]] std::expected<std::size_t, IoFailure> write(const File& file,
-                                                          std::span<const char> bytes);
-
 // The system's own text for an error code, trimmed of trailing white space; never fails.
 std::string system_error_text(std::int32_t code);
 

@@ -5,9 +5,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+
+#include "fake_file_system.h"
 
 namespace flip {
 namespace {
+
+using fake::accepts;
+using fake::Call;
+using fake::delivers;
+using fake::fails;
+using fake::FakeFile;
+using fake::FakeFileSystem;
+using fake::interrupted;
+using fake::os_code;
 
 namespace fs = std::filesystem;
 
@@ -37,9 +49,9 @@ class TextFileTest : public testing::Test {
 TEST_F(TextFileTest, ReadsWholeFile) {
   const std::string big(300000, 'x');
   put("big", big + "\u00e9");
-  auto text = read_text_file(path("big"));
-  ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(text->view(), big + "\u00e9");
+  auto read = read_text_file(path("big"));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->text.view(), big + "\u00e9");
 }
 
 TEST_F(TextFileTest, ReadFailures) {
@@ -84,7 +96,7 @@ TEST_F(TextFileTest, ChecksUtf8AcrossReadPieces) {
         const auto read = read_text_file(path("in"));
         ASSERT_EQ(read.has_value(), c.valid);
         if (c.valid) {
-          EXPECT_EQ(read->view(), text);
+          EXPECT_EQ(read->text.view(), text);
         }
       }
     }
@@ -105,6 +117,255 @@ TEST_F(TextFileTest, WriteIntoMissingDirectoryFails) {
   auto failure = write_text_file(path("no/such/dir"), "x");
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure_kind(*failure), IoFailureKind::NotFound);
+}
+
+// What a read or a write ended with: the text, or the failure as its code or kind.
+std::string outcome(const std::optional<IoFailure>& failure) {
+  if (!failure) return "ok";
+  if (os_code(*failure) >= 0) return "code " + std::to_string(os_code(*failure));
+  return std::string(kind_name(failure_kind(*failure)));
+}
+
+constexpr std::int32_t kCode = 5;  // any system code: it must come back unchanged
+const std::string kEmoji = "\xF0\x9F\x98\x80";
+
+// The reads of one file, scripted: pieces, interruptions, failures and reported sizes that a
+// pipe, a FIFO, a network file system or another writer produce.
+TEST(ReadTextFileTest, ScriptedReads) {
+  constexpr auto kNoSize = std::nullopt;
+  constexpr auto kHuge = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> reported_size;
+    std::vector<Call> reads;
+    std::string expected;    // the text, or "code N" or a kind name for a failure
+    std::size_t reads_left;  // scripted reads that must not have run
+  };
+  const std::string big(300000, 'x');
+  std::vector<Case> cases = {
+      {"one piece", 6, {delivers("ab" + kEmoji)}, "ab" + kEmoji, 0},
+      {"interrupted reads are repeated",
+       6,
+       {interrupted(), delivers("ab"), interrupted(), delivers(kEmoji)},
+       "ab" + kEmoji,
+       0},
+      {"a failure after a valid prefix", 6, {delivers("ab"), fails(kCode)}, "code 5", 0},
+      {"a failure while a scalar is incomplete",
+       6,
+       {delivers("ab" + kEmoji.substr(0, 2)), fails(kCode)},
+       "code 5",
+       0},
+      {"a byte that rules UTF-8 out stops the reading",
+       kNoSize,
+       {delivers("a\xFF"
+                 "b"),
+        fails(kCode), delivers("c")},
+       "InvalidData",
+       2},
+      {"a byte that can lead no sequence stops the reading at once",
+       kNoSize,
+       {delivers("a\xF8"), delivers("b"), fails(kCode)},
+       "InvalidData",
+       2},
+      {"a truncated scalar at the end",
+       kNoSize,
+       {delivers("ab" + kEmoji.substr(0, 3))},
+       "InvalidData",
+       0},
+      {"a size too small", 2, {delivers("abc"), delivers(big)}, "abc" + big, 0},
+      {"a size too large", 1000, {delivers("abc")}, "abc", 0},
+      {"no size", kNoSize, {delivers(big), delivers(big)}, big + big, 0},
+      {"a size no buffer can hold", kHuge, {delivers("abc")}, "OutOfMemory", 1},
+      {"a size that memory cannot hold",
+       std::uint64_t{1} << 60,
+       {delivers("abc")},
+       "OutOfMemory",
+       1},
+      {"an empty file", 0, {}, "", 0},
+  };
+  // A four-byte scalar cut at each inner offset, alone and beside others cut differently.
+  for (std::size_t cut = 1; cut < 4; ++cut) {
+    const std::string head = kEmoji.substr(0, cut), tail = kEmoji.substr(cut);
+    cases.push_back(
+        {"a scalar cut", 9, {delivers("a" + head), delivers(tail + "b")}, "a" + kEmoji + "b", 0});
+    cases.push_back({"scalars cut around an interruption",
+                     9,
+                     {delivers(kEmoji + head), interrupted(), delivers(tail + kEmoji.substr(0, 1)),
+                      delivers(kEmoji.substr(1))},
+                     kEmoji + kEmoji + kEmoji,
+                     0});
+    cases.push_back({"an invalid continuation after a cut",
+                     9,
+                     {delivers("a" + head), delivers("b" + tail), delivers("c")},
+                     "InvalidData",
+                     1});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFile file;
+    file.reported_size = c.reported_size;
+    file.reads.assign(c.reads.begin(), c.reads.end());
+    FakeFileSystem fs(file);
+    auto read = read_text_file(OsString("in"), fs);
+    EXPECT_EQ(read ? std::string(read->text.view()) : outcome(std::move(read.error())), c.expected);
+    EXPECT_EQ(file.reads.size(), c.reads_left);
+    EXPECT_EQ(file.log.back(), "close");
+  }
+}
+
+TEST(ReadTextFileTest, NamesTheFileItRead) {
+  FakeFile file;
+  file.reported_size = 1;
+  file.identity = {3, 9};
+  file.reads = {delivers("a")};
+  FakeFileSystem fs(file);
+  auto read = read_text_file(OsString("in"), fs);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->identity, (os::FileIdentity{3, 9}));
+
+  FakeFile failing;
+  failing.open_code = kCode;
+  FakeFileSystem failing_fs(failing);
+  auto failed = read_text_file(OsString("in"), failing_fs);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(os_code(failed.error()), kCode);
+}
+
+// The writes of one output, scripted, over an existing file's old contents.
+TEST(WriteTextFileTest, ScriptedWrites) {
+  const std::string kOld = "old contents, longer than the result";
+  const std::string kText = "new result";
+  const std::string kOverwritten = kText + kOld.substr(kText.size());
+  struct Case {
+    const char* name;
+    std::vector<Call> writes;
+    std::vector<Call> reserves;
+    std::int32_t close_code;
+    bool disk;
+    std::string outcome;
+    std::string contents;  // the file afterwards
+    std::vector<std::string> log;
+  };
+  const std::vector<std::string> kWhole = {"reserve 10", "write 10", "end of file 10", "close"};
+  const Case cases[] = {
+      {"one write", {}, {}, 0, true, "ok", kText, kWhole},
+      {"partial writes are continued",
+       {accepts(3), interrupted(), accepts(1), accepts(6)},
+       {},
+       0,
+       true,
+       "ok",
+       kText,
+       {"reserve 10", "write 3", "write 1", "write 6", "end of file 10", "close"}},
+      {"an interrupted reservation is repeated", {}, {interrupted()}, 0, true, "ok", kText, kWhole},
+      {"a write that takes nothing",
+       {accepts(4), accepts(0)},
+       {},
+       0,
+       true,
+       "WriteZero",
+       "new ",
+       {"reserve 10", "write 4", "write 0", "end of file 4", "close"}},
+      {"a failure after a partial write",
+       {accepts(3), fails(kCode)},
+       {},
+       0,
+       true,
+       "code 5",
+       "new",
+       {"reserve 10", "write 3", "end of file 3", "close"}},
+      {"a failed close", {}, {}, kCode, true, "code 5", kText, kWhole},
+      {"a failed reservation leaves the file untouched",
+       {},
+       {fails(kCode)},
+       0,
+       true,
+       "code 5",
+       kOld,
+       {"close"}},
+      {"a device or pipe is neither reserved nor cut",
+       {},
+       {},
+       0,
+       false,
+       "ok",
+       kOverwritten,
+       {"write 10", "close"}},
+      {"a failed close of a device",
+       {},
+       {},
+       kCode,
+       false,
+       "code 5",
+       kOverwritten,
+       {"write 10", "close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFile file;
+    file.disk = c.disk;
+    file.reported_size = kOld.size();
+    file.contents = kOld;
+    file.writes.assign(c.writes.begin(), c.writes.end());
+    file.reserves.assign(c.reserves.begin(), c.reserves.end());
+    file.close_code = c.close_code;
+    FakeFileSystem fs(file);
+    EXPECT_EQ(outcome(write_text_file(OsString("out"), kText, std::nullopt, fs)), c.outcome);
+    EXPECT_EQ(file.contents, c.contents);
+    EXPECT_EQ(file.log, c.log);
+  }
+}
+
+// Rewriting the input file itself cannot be interrupted between its first changed byte and
+// its complete end; another file's rewrite can.
+TEST(WriteTextFileTest, HoldsInterruptsOnlyWhileRewritingTheSource) {
+  const os::FileIdentity kOutput{7, 42};
+  struct Case {
+    const char* name;
+    std::optional<os::FileIdentity> source;
+    std::deque<Call> reserves;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"the source itself",
+       kOutput,
+       {},
+       {"hold interrupts", "reserve 3", "write 3", "end of file 3", "close", "release interrupts"}},
+      {"the source, with a failed reservation",
+       kOutput,
+       {fails(kCode)},
+       {"hold interrupts", "close", "release interrupts"}},
+      {"another file on the same device",
+       os::FileIdentity{7, 43},
+       {},
+       {"reserve 3", "write 3", "end of file 3", "close"}},
+      {"no source", std::nullopt, {}, {"reserve 3", "write 3", "end of file 3", "close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFile file;
+    file.reported_size = 0;
+    file.identity = kOutput;
+    file.reserves = c.reserves;
+    FakeFileSystem fs(file);
+    (void)write_text_file(OsString("out"), "abc", c.source, fs);
+    EXPECT_EQ(file.log, c.log);
+  }
+}
+
+TEST(WriteTextFileTest, FailedOpenOrSizeQuery) {
+  FakeFile unopened;
+  unopened.open_code = kCode;
+  FakeFileSystem unopened_fs(unopened);
+  EXPECT_EQ(outcome(write_text_file(OsString("out"), "abc", std::nullopt, unopened_fs)), "code 5");
+
+  // Without knowing what the output is, nothing is written into it.
+  FakeFile unknown;
+  unknown.contents = "old";
+  FakeFileSystem unknown_fs(unknown);
+  EXPECT_EQ(outcome(write_text_file(OsString("out"), "abc", std::nullopt, unknown_fs)), "code 5");
+  EXPECT_EQ(unknown.contents, "old");
+  EXPECT_EQ(unknown.log, (std::vector<std::string>{"close"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -14,8 +15,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
 
 #include "os/console.h"
+#include "os/file_system.h"
 #include "os/posix/errno_kinds.h"
 #include "text/utf8.h"
 
@@ -65,13 +70,14 @@ std::optional<IoFailure> write_pieces(int fd, std::span<const std::string_view> 
   return std::nullopt;
 }
 
-std::expected<File, IoFailure> open_path(const OsString& path, int flags) {
+// The descriptor of the file at `path`.
+std::expected<int, IoFailure> open_path(const OsString& path, int flags) {
   if (path.bytes().find('\0') != std::string::npos) {
     return std::unexpected(IoFailure::from_fixed(kNulInPath));
   }
   for (;;) {
     const int fd = ::open(path.bytes().c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0) return File(fd);
+    if (fd >= 0) return fd;
     if (errno != EINTR) return std::unexpected(last_error());
   }
 }
@@ -169,48 +175,143 @@ Console& system_console() {
   return console;
 }
 
-File::~File() {
-  if (native_ != kNone) ::close(static_cast<int>(native_));
-}
+namespace {
 
-// Opening a FIFO for reading waits until some process opens it for writing, possibly forever.
-// The input is opened without waiting instead: a FIFO that nobody writes to reads as an empty
-// input, just like a pipe whose writer has gone. Reads then wait for data as usual, so a pipe
-// or FIFO with a live writer is read to its end.
-std::expected<File, IoFailure> open_for_reading(const OsString& path) {
-  auto file = open_path(path, O_RDONLY | O_NONBLOCK);
-  if (!file) return file;
-  const int fd = static_cast<int>(file->native());
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return std::unexpected(last_error());
+// A file on an open descriptor: one system call per operation.
+class PosixFile final : public RawFile {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
   }
-  return file;
+
+  std::expected<FileInfo, IoFailure> info() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::unexpected(last_error());
+    const bool disk = S_ISREG(st.st_mode);
+    return FileInfo{
+        disk, disk ? static_cast<std::uint64_t>(st.st_size) : 0,
+        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
+  }
+
+  std::expected<std::size_t, IoFailure> read(std::span<char> buffer) override {
+    return transferred(::read(fd_, buffer.data(), std::min(buffer.size(), kMaxTransfer)));
+  }
+
+  std::expected<std::size_t, IoFailure> read_at(std::uint64_t offset,
+                                                std::span<char> buffer) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+    return transferred(::pread(fd_, buffer.data(), std::min(buffer.size(), kMaxTransfer),
+                               static_cast<off_t>(offset)));
+  }
+
+  std::expected<std::size_t, IoFailure> write(std::span<const char> bytes) override {
+    return transferred(::write(fd_, bytes.data(), std::min(bytes.size(), kMaxTransfer)));
+  }
+
+  std::optional<IoFailure> reserve(std::uint64_t size) override {
+    if (size == 0) return std::nullopt;
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return IoFailure::from_os_code(EFBIG);
+    }
+    // The file-size limit would stop the writes part-way; it is checked before any byte
+    // changes.
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size > limit.rlim_cur) {
+      return IoFailure::from_os_code(EFBIG);
+    }
+    return reserve_space(size);
+  }
+
+  std::optional<IoFailure> set_end_of_file(std::uint64_t size) override {
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return IoFailure::from_os_code(EFBIG);
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return last_error();
+    return std::nullopt;
+  }
+
+  // The descriptor is released even when close reports a failure.
+  std::optional<IoFailure> close() override {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return last_error();
+    return std::nullopt;
+  }
+
+ private:
+  static std::expected<std::size_t, IoFailure> transferred(ssize_t n) {
+    if (n < 0) return std::unexpected(last_error());
+    return static_cast<std::size_t>(n);
+  }
+
+  // Space for the first `size` bytes, the length unchanged. A file system that cannot
+  // reserve is written without.
+  std::optional<IoFailure> reserve_space(std::uint64_t size) {
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
+      return std::nullopt;
+    }
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return std::nullopt;
+    return last_error();
+#else
+    (void)size;
+    return std::nullopt;
+#endif
+  }
+
+  int fd_;
+};
+
+std::expected<File, IoFailure> open_file(const OsString& path, int flags) {
+  auto fd = open_path(path, flags);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  return File(std::make_unique<PosixFile>(*fd));
 }
 
-std::expected<File, IoFailure> open_for_writing(const OsString& path) {
-  return open_path(path, O_WRONLY | O_CREAT | O_TRUNC);
+// Signals whose default action ends the process at the user's or the system's request.
+sigset_t interrupting_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
+  return set;
 }
 
-std::optional<std::uint64_t> file_size(const File& file) {
-  struct stat st;
-  if (::fstat(static_cast<int>(file.native()), &st) != 0) return std::nullopt;
-  if (!S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
-}
+class PosixFileSystem final : public FileSystem {
+ public:
+  // Opening a FIFO for reading waits until some process opens it for writing, possibly
+  // forever. The input is opened without waiting instead: a FIFO that nobody writes to reads
+  // as an empty input, just like a pipe whose writer has gone. Reads then wait for data as
+  // usual, so a pipe or FIFO with a live writer is read to its end.
+  std::expected<File, IoFailure> open_for_reading(const OsString& path) override {
+    auto fd = open_path(path, O_RDONLY | O_NONBLOCK);
+    if (!fd) return std::unexpected(std::move(fd.error()));
+    File file(std::make_unique<PosixFile>(*fd));
+    const int flags = ::fcntl(*fd, F_GETFL);
+    if (flags < 0 || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return std::unexpected(last_error());
+    }
+    return file;
+  }
+  std::expected<File, IoFailure> open_for_writing(const OsString& path) override {
+    return open_file(path, O_WRONLY | O_CREAT);
+  }
+  void hold_interrupts() override {
+    const sigset_t set = interrupting_signals();
+    (void)::sigprocmask(SIG_BLOCK, &set, nullptr);
+  }
+  // A signal that arrived meanwhile acts as soon as it is unblocked.
+  void release_interrupts() override {
+    const sigset_t set = interrupting_signals();
+    (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  }
+};
 
-std::expected<std::size_t, IoFailure> read(const File& file, std::span<char> buffer) {
-  const std::size_t n = std::min(buffer.size(), kMaxTransfer);
-  const ssize_t got = ::read(static_cast<int>(file.native()), buffer.data(), n);
-  if (got < 0) return std::unexpected(last_error());
-  return static_cast<std::size_t>(got);
-}
+}  // namespace
 
-std::expected<std::size_t, IoFailure> write(const File& file, std::span<const char> bytes) {
-  const std::size_t n = std::min(bytes.size(), kMaxTransfer);
-  const ssize_t put = ::write(static_cast<int>(file.native()), bytes.data(), n);
-  if (put < 0) return std::unexpected(last_error());
-  return static_cast<std::size_t>(put);
+FileSystem& system_file_system() {
+  static PosixFileSystem file_system;
+  return file_system;
 }
 
 std::string system_error_text(std::int32_t code) {

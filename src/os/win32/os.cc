@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "os/console.h"
+#include "os/file_system.h"
 #include "os/win32/format_message.h"
 #include "os/win32/pty_pipe_name.h"
 #include "os/win32/windows_codes.h"
@@ -34,10 +37,6 @@ constexpr std::size_t kMaxTransfer = 1u << 30;
 
 IoFailure last_error() {
   return IoFailure::from_os_code(static_cast<std::int32_t>(::GetLastError()));
-}
-
-HANDLE to_handle(File::Native native) {
-  return reinterpret_cast<HANDLE>(native);
 }
 
 const wchar_t* wide(const std::u16string& s) {
@@ -152,18 +151,15 @@ std::expected<std::u16string, IoFailure> system_path(const OsString& path) {
   return extended_length_path(full);
 }
 
-// Opens with read, write and delete sharing and no special flags. `existed` tells whether an
-// OPEN_ALWAYS open found a file already there.
-std::expected<File, IoFailure> open_path(const OsString& path, DWORD access, DWORD disposition,
-                                         bool* existed = nullptr) {
+// Opens with read, write and delete sharing and no special flags.
+std::expected<HANDLE, IoFailure> open_path(const OsString& path, DWORD access, DWORD disposition) {
   auto units = system_path(path);
   if (!units) return std::unexpected(std::move(units.error()));
   HANDLE h =
       ::CreateFileW(wide(*units), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
-  if (existed != nullptr) *existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-  return File(reinterpret_cast<File::Native>(h));
+  return h;
 }
 
 // One write of a standard stream: on a console, one chunk converted to UTF-16; elsewhere one
@@ -308,44 +304,152 @@ std::optional<IoFailure> enable_escape_processing() {
   return std::nullopt;
 }
 
-File::~File() {
-  if (native_ != kNone) ::CloseHandle(to_handle(native_));
-}
+namespace {
 
-std::expected<File, IoFailure> open_for_reading(const OsString& path) {
-  return open_path(path, GENERIC_READ, OPEN_EXISTING);
-}
+// The largest value a LARGE_INTEGER offset or size can hold.
+constexpr std::uint64_t kMaxOffset = 0x7fffffffffffffff;
 
-std::expected<File, IoFailure> open_for_writing(const OsString& path) {
-  bool existed = false;
-  auto file = open_path(path, GENERIC_WRITE, OPEN_ALWAYS, &existed);
-  if (!file || !existed) return file;
-  // An existing file is kept (not deleted and made anew) and cut to length zero.
-  FILE_END_OF_FILE_INFO end{};
-  if (!::SetFileInformationByHandle(to_handle(file->native()), FileEndOfFileInfo, &end,
-                                    sizeof end)) {
-    return std::unexpected(last_error());
+// A file on an open handle: one system call per operation.
+class Win32File final : public RawFile {
+ public:
+  explicit Win32File(HANDLE h) : h_(h) {}
+  ~Win32File() override {
+    if (h_ != nullptr) ::CloseHandle(h_);
   }
-  return file;
-}
 
-std::optional<std::uint64_t> file_size(const File& file) {
-  LARGE_INTEGER size;
-  if (!::GetFileSizeEx(to_handle(file.native()), &size)) return std::nullopt;
-  return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-std::expected<std::size_t, IoFailure> read(const File& file, std::span<char> buffer) {
-  DWORD got = 0;
-  const auto n = static_cast<DWORD>(std::min(buffer.size(), kMaxTransfer));
-  if (!::ReadFile(to_handle(file.native()), buffer.data(), n, &got, nullptr)) {
-    return std::unexpected(last_error());
+  // Devices (NUL, CON, COM1) and pipes are not disk files: they have no size to trust and
+  // cannot be cut.
+  std::expected<FileInfo, IoFailure> info() override {
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD type = ::GetFileType(h_);
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != ERROR_SUCCESS) {
+      return std::unexpected(last_error());
+    }
+    if (type != FILE_TYPE_DISK) return FileInfo{};
+    BY_HANDLE_FILE_INFORMATION about;
+    if (!::GetFileInformationByHandle(h_, &about)) return std::unexpected(last_error());
+    return FileInfo{true,
+                    (static_cast<std::uint64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow,
+                    FileIdentity{about.dwVolumeSerialNumber,
+                                 (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) |
+                                     about.nFileIndexLow}};
   }
-  return got;
+
+  // A pipe whose writing end has gone reports that as a failure; it is the end of its input.
+  std::expected<std::size_t, IoFailure> read(std::span<char> buffer) override {
+    DWORD got = 0;
+    const auto n = static_cast<DWORD>(std::min(buffer.size(), kMaxTransfer));
+    if (!::ReadFile(h_, buffer.data(), n, &got, nullptr)) {
+      if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+      return std::unexpected(last_error());
+    }
+    return got;
+  }
+
+  std::expected<std::size_t, IoFailure> read_at(std::uint64_t offset,
+                                                std::span<char> buffer) override {
+    if (offset > kMaxOffset) return 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const auto n = static_cast<DWORD>(std::min(buffer.size(), kMaxTransfer));
+    if (!::ReadFile(h_, buffer.data(), n, &got, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+      return std::unexpected(last_error());
+    }
+    return got;
+  }
+
+  std::expected<std::size_t, IoFailure> write(std::span<const char> bytes) override {
+    return write_once(h_, {bytes.data(), bytes.size()});
+  }
+
+  // An allocation below the file's length would cut it, so only growth is asked for.
+  std::optional<IoFailure> reserve(std::uint64_t size) override {
+    if (size > kMaxOffset) return IoFailure::from_os_code(ERROR_FILE_TOO_LARGE);
+    LARGE_INTEGER current;
+    if (!::GetFileSizeEx(h_, &current)) return last_error();
+    if (size <= static_cast<std::uint64_t>(current.QuadPart)) return std::nullopt;
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    if (::SetFileInformationByHandle(h_, FileAllocationInfo, &allocation, sizeof allocation)) {
+      return std::nullopt;
+    }
+    // A file system that cannot reserve is written without.
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
+        code == ERROR_CALL_NOT_IMPLEMENTED || code == ERROR_INVALID_PARAMETER) {
+      return std::nullopt;
+    }
+    return IoFailure::from_os_code(static_cast<std::int32_t>(code));
+  }
+
+  std::optional<IoFailure> set_end_of_file(std::uint64_t size) override {
+    if (size > kMaxOffset) return IoFailure::from_os_code(ERROR_FILE_TOO_LARGE);
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFileInformationByHandle(h_, FileEndOfFileInfo, &end, sizeof end)) {
+      return last_error();
+    }
+    return std::nullopt;
+  }
+
+  // The handle is released even when CloseHandle reports a failure.
+  std::optional<IoFailure> close() override {
+    HANDLE h = std::exchange(h_, nullptr);
+    if (!::CloseHandle(h)) return last_error();
+    return std::nullopt;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+std::expected<File, IoFailure> open_file(const OsString& path, DWORD access, DWORD disposition) {
+  auto h = open_path(path, access, disposition);
+  if (!h) return std::unexpected(std::move(h.error()));
+  return File(std::make_unique<Win32File>(*h));
 }
 
-std::expected<std::size_t, IoFailure> write(const File& file, std::span<const char> bytes) {
-  return write_once(to_handle(file.native()), {bytes.data(), bytes.size()});
+// Signalled whenever no hold is in force; console events wait for it.
+HANDLE interrupts_released = nullptr;
+
+// Runs on a thread of the system's for each console event (Ctrl-C, Ctrl-Break, a closed
+// console, a logoff or shutdown): waits for the hold to end, then hands the event on to the
+// next handler, which by default ends the process.
+BOOL WINAPI wait_for_release(DWORD) {
+  ::WaitForSingleObject(interrupts_released, INFINITE);
+  return FALSE;
+}
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  std::expected<File, IoFailure> open_for_reading(const OsString& path) override {
+    return open_file(path, GENERIC_READ, OPEN_EXISTING);
+  }
+  std::expected<File, IoFailure> open_for_writing(const OsString& path) override {
+    return open_file(path, GENERIC_WRITE, OPEN_ALWAYS);
+  }
+  void hold_interrupts() override {
+    if (interrupts_released == nullptr) {
+      interrupts_released = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    } else {
+      ::ResetEvent(interrupts_released);
+    }
+    ::SetConsoleCtrlHandler(wait_for_release, TRUE);
+  }
+  void release_interrupts() override {
+    ::SetEvent(interrupts_released);
+    ::SetConsoleCtrlHandler(wait_for_release, FALSE);
+  }
+};
+
+}  // namespace
+
+FileSystem& system_file_system() {
+  static Win32FileSystem file_system;
+  return file_system;
 }
 
 std::string system_error_text(std::int32_t code) {

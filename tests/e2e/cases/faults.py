@@ -7,7 +7,6 @@ the input alone, and a file that is its own output ends up holding its reversal.
 import errno
 import os
 import threading
-import time
 
 from e2e import FILE_NOT_FOUND, INVALID_UTF8, LIMITED_ROOM, Case, os_failure, resolve
 
@@ -54,23 +53,18 @@ def _fifo(name):
     return setup
 
 
-def _fifo_written_late(name, *pieces):
-    """A FIFO whose writer is there from the start but sends its bytes only a while later, each
-    piece a moment after the one before, so that the program reads them one by one."""
+def _fifo_with_writer(name, content):
+    """A FIFO whose writer opens it only once the program has opened it for reading (an open
+    for writing waits for a reader), then writes `content` and closes it."""
     def setup(ctx):
         path = ctx.path(name)
         os.mkfifo(path)
-        # Opening for reading and writing does not wait for a partner, so the writer exists
-        # before the program starts; its bytes come after the program has opened the FIFO.
-        fd = os.open(path, os.O_RDWR)
 
-        def write_late():
-            time.sleep(1.0)
-            for piece in pieces:
-                os.write(fd, piece)
-                time.sleep(0.2)
+        def write():
+            fd = os.open(path, os.O_WRONLY)
+            os.write(fd, content)
             os.close(fd)
-        threading.Thread(target=write_late, daemon=True).start()
+        threading.Thread(target=write, daemon=True).start()
     return setup
 
 
@@ -108,20 +102,10 @@ CASES = _invalid_utf8_cases() + [
          stdout="\n", timeout=10, platforms=POSIX),
     Case("fifo_without_writer_line_by_line_to_output", ["-f", "fifo", "-l", "-o", "out.txt"],
          setup=_fifo("fifo"), files_after={"out.txt": ""}, timeout=10, platforms=POSIX),
-    # A FIFO with a writer is read to its end, also when the bytes arrive late.
-    Case("fifo_with_late_writer_is_read_whole", ["-f", "fifo"],
-         setup=_fifo_written_late("fifo", b"ab\ncd\n"), stdout="\ndc\nba\n", timeout=10,
+    # A FIFO with a writer is read to its end.
+    Case("fifo_with_writer_is_read_whole", ["-f", "fifo"],
+         setup=_fifo_with_writer("fifo", b"ab\ncd\n"), stdout="\ndc\nba\n", timeout=10,
          platforms=POSIX),
-    # Characters cut between the pieces a pipe delivers are checked as a whole.
-    Case("fifo_pieces_cut_inside_characters", ["-f", "fifo"],
-         setup=_fifo_written_late("fifo", b"ab\xe4", b"\xb8\xad\xf0\x9f", b"\x98\x80\n"),
-         stdout="\n\U0001F600\u4e2dba\n", timeout=10, platforms=POSIX),
-    Case("fifo_pieces_invalid_across_a_cut", ["-f", "fifo", "-o", "out.txt"],
-         setup=_fifo_written_late("fifo", b"ab\xe4\xb8", b"x\n"), stderr=INVALID_UTF8,
-         status=1, files_after={"out.txt": None}, timeout=10, platforms=POSIX),
-    Case("fifo_pieces_truncated_at_the_end", ["-f", "fifo"],
-         setup=_fifo_written_late("fifo", b"abc\n", b"\xf0\x9f\x98"), stderr=INVALID_UTF8,
-         status=1, timeout=10, platforms=POSIX),
     Case("standard_input_pipe_as_file", ["-f", "/dev/stdin", "-l"], stdin=b"ab\ncd",
          stdout="ba\ndc\n", platforms=POSIX),
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/console.h"
+#include "os/file_system.h"
 #include "os/io_failure.h"
 #include "os/os.h"
 #include "term/console_writer.h"
@@ -67,12 +68,9 @@ int main(int argc, char** argv) {
   flip::ConsoleAttributeWriter writer(StdStream::Output, console,
                                       flip::process_initial_attributes());
   report("colour writer", outcome(writer.write_text("\x1b[1m\x1b[31merror:\x1b[0m plain\n")));
-  auto file = flip::os::open_for_writing(flip::OsString(argv[1]));
-  if (!file) return 1;
-  for (std::string_view rest = lines; !rest.empty();) {
-    const auto put = flip::os::write(*file, rest);
-    if (!put || *put == 0) return 1;
-    rest.remove_prefix(*put);
+  auto file = flip::os::system_file_system().open_for_writing(flip::OsString(argv[1]));
+  if (!file || file->set_end_of_file(0) || file->write_all(lines).failure || file->close()) {
+    return 1;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "os/file_system.h"
 #include "os/os.h"
 #include "text/wtf8.h"
 
@@ -42,27 +43,25 @@ class Win32Test : public ::testing::Test {
   void made(const std::string& p) { made_.push_back(p); }
 
   static std::string read_all(const OsString& path) {
-    auto file = open_for_reading(path);
+    auto file = system_file_system().open_for_reading(path);
     if (!file) return "<" + message_form(file.error()) + ">";
     std::string bytes;
     char buffer[256];
     for (;;) {
-      auto got = read(*file, buffer);
+      auto got = file->read(buffer);
       if (!got) return "<" + message_form(got.error()) + ">";
       if (*got == 0) return bytes;
       bytes.append(buffer, *got);
     }
   }
 
+  // Replaces the file's contents with `bytes`.
   static std::optional<IoFailure> write_all(const OsString& path, std::string_view bytes) {
-    auto file = open_for_writing(path);
+    auto file = system_file_system().open_for_writing(path);
     if (!file) return std::move(file.error());
-    while (!bytes.empty()) {
-      auto put = write(*file, bytes);
-      if (!put) return std::move(put.error());
-      bytes.remove_prefix(*put);
-    }
-    return std::nullopt;
+    if (auto failure = file->set_end_of_file(0)) return failure;
+    if (auto outcome = file->write_all(bytes); outcome.failure) return std::move(outcome.failure);
+    return file->close();
   }
 
   std::string dir_;
@@ -80,9 +79,12 @@ TEST_F(Win32Test, WritesCutsAndReadsFiles) {
   ASSERT_FALSE(write_all(OsString(file), "a much longer old content"));
   ASSERT_FALSE(write_all(OsString(file), "xy"));
   EXPECT_EQ(read_all(OsString(file)), "xy");
-  auto opened = open_for_reading(OsString(file));
+  auto opened = system_file_system().open_for_reading(OsString(file));
   ASSERT_TRUE(opened);
-  EXPECT_EQ(file_size(*opened), 2u);
+  auto info = opened->info();
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->is_disk_file);
+  EXPECT_EQ(info->size, 2u);
 }
 
 TEST_F(Win32Test, PathsLongerThanTheClassicLimit) {
@@ -113,8 +115,9 @@ TEST_F(Win32Test, OpenFailuresCarryTheSystemCodes) {
       {path("sub"), false, 5},  // a directory cannot be opened as a file
   };
   for (const auto& c : cases) {
-    auto file =
-        c.for_writing ? open_for_writing(OsString(c.path)) : open_for_reading(OsString(c.path));
+    FileSystem& fs = system_file_system();
+    auto file = c.for_writing ? fs.open_for_writing(OsString(c.path))
+                              : fs.open_for_reading(OsString(c.path));
     ASSERT_FALSE(file) << c.path;
     EXPECT_EQ(os_code(file.error()), c.code) << c.path;
   }
@@ -123,7 +126,8 @@ TEST_F(Win32Test, OpenFailuresCarryTheSystemCodes) {
 TEST_F(Win32Test, NulInAPathIsRefusedBeforeTheSystemSeesIt) {
   const OsString with_nul(path("a") + std::string(1, '\0') + "b");
   for (const bool for_writing : {false, true}) {
-    auto file = for_writing ? open_for_writing(with_nul) : open_for_reading(with_nul);
+    FileSystem& fs = system_file_system();
+    auto file = for_writing ? fs.open_for_writing(with_nul) : fs.open_for_reading(with_nul);
     ASSERT_FALSE(file);
     EXPECT_EQ(message_form(file.error()), "strings passed to WinAPI cannot contain NULs");
     EXPECT_EQ(failure_kind(file.error()), IoFailureKind::InvalidInput);

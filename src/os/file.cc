@@ -1,0 +1,86 @@
+// The one place where interrupted calls are repeated and partial transfers continued.
+
+#include <utility>
+
+#include "os/file_system.h"
+
+namespace flip::os {
+namespace {
+
+bool interrupted(const IoFailure& failure) {
+  return failure_kind(failure) == IoFailureKind::Interrupted;
+}
+
+// Repeats `call` while it reports an interruption.
+template <typename Call>
+auto retrying(Call call) {
+  for (;;) {
+    auto result = call();
+    if constexpr (requires { result.error(); }) {
+      if (result.has_value() || !interrupted(result.error())) return result;
+    } else {
+      if (!result || !interrupted(*result)) return result;
+    }
+  }
+}
+
+}  // namespace
+
+File::~File() {
+  if (raw_) (void)raw_->close();
+}
+
+std::expected<FileInfo, IoFailure> File::info() {
+  return retrying([&] { return raw_->info(); });
+}
+
+std::expected<std::size_t, IoFailure> File::read(std::span<char> buffer) {
+  return retrying([&] { return raw_->read(buffer); });
+}
+
+std::expected<std::size_t, IoFailure> File::read_at(std::uint64_t offset, std::span<char> buffer) {
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    auto got = retrying([&] { return raw_->read_at(offset + filled, buffer.subspan(filled)); });
+    if (!got) return got;
+    if (*got == 0) break;
+    filled += *got;
+  }
+  return filled;
+}
+
+WriteOutcome File::write_all(std::span<const char> bytes) {
+  WriteOutcome outcome;
+  while (!bytes.empty()) {
+    auto put = retrying([&] { return raw_->write(bytes); });
+    if (!put) {
+      outcome.failure = std::move(put.error());
+      break;
+    }
+    if (*put == 0) {
+      outcome.failure = IoFailure::from_fixed(kWriteZero);
+      break;
+    }
+    outcome.written += *put;
+    bytes = bytes.subspan(*put);
+  }
+  return outcome;
+}
+
+std::optional<IoFailure> File::reserve(std::uint64_t size) {
+  return retrying([&] { return raw_->reserve(size); });
+}
+
+std::optional<IoFailure> File::set_end_of_file(std::uint64_t size) {
+  return retrying([&] { return raw_->set_end_of_file(size); });
+}
+
+// A close is never repeated: the handle is gone whatever it reports.
+std::optional<IoFailure> File::close() {
+  if (!raw_) return std::nullopt;
+  auto failure = std::exchange(raw_, nullptr)->close();
+  if (failure && interrupted(*failure)) return std::nullopt;
+  return failure;
+}
+
+}  // namespace flip::os

@@ -1,0 +1,112 @@
+#pragma once
+
+// Files, as everything above the platform layer sees them. A FileSystem opens files; each
+// platform has one (system_file_system), and tests put a scripted one in its place.
+//
+// An opened file comes in two parts: a RawFile makes one system call per operation (so a read
+// may return fewer bytes than asked, and any call may report an interruption), and the File
+// around it absorbs both. Platforms and fakes implement RawFile; callers use File only.
+//
+//   auto file = fs.open_for_reading(path);
+//   if (!file) return file.error();
+//   auto got = file->read(buffer);  // never Interrupted; 0 only at the end
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "os/io_failure.h"
+#include "os/os_string.h"
+
+namespace flip::os {
+
+// Which file an open file is: the same for every name of one file (another spelling of the
+// path, a hard link, a symbolic link, /proc/self/fd/N).
+struct FileIdentity {
+  std::uint64_t device = 0;  // POSIX st_dev; Windows the volume serial number
+  std::uint64_t index = 0;   // POSIX st_ino; Windows the file index
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileInfo {
+  // True for a file whose bytes live on a disk (POSIX: a regular file; Windows: a file of
+  // type FILE_TYPE_DISK). Only such a file has a meaningful size and can be cut or reserved.
+  bool is_disk_file = false;
+  std::uint64_t size = 0;                // for a disk file
+  std::optional<FileIdentity> identity;  // nothing when the system cannot tell
+};
+
+// One system call per operation: a transfer may move fewer bytes than asked, and any call
+// may fail with kind Interrupted. Implemented by each platform and by the fakes of tests.
+class RawFile {
+ public:
+  virtual ~RawFile() = default;
+  [[nodiscard]] virtual std::expected<FileInfo, IoFailure> info() = 0;
+  // 0 bytes means the end of the input.
+  [[nodiscard]] virtual std::expected<std::size_t, IoFailure> read(std::span<char> buffer) = 0;
+  [[nodiscard]] virtual std::expected<std::size_t, IoFailure> read_at(std::uint64_t offset,
+                                                                      std::span<char> buffer) = 0;
+  [[nodiscard]] virtual std::expected<std::size_t, IoFailure> write(
+      std::span<const char> bytes) = 0;
+  // Makes the file able to hold `size` bytes without changing its length or contents: the
+  // file-size limit is checked and the space reserved. A file system that cannot reserve
+  // space succeeds without doing so.
+  [[nodiscard]] virtual std::optional<IoFailure> reserve(std::uint64_t size) = 0;
+  [[nodiscard]] virtual std::optional<IoFailure> set_end_of_file(std::uint64_t size) = 0;
+  // Releases the handle, whatever the result; a failure reports a deferred write error.
+  [[nodiscard]] virtual std::optional<IoFailure> close() = 0;
+};
+
+// What a write of all bytes achieved: how many went out before it stopped, and why it did.
+struct WriteOutcome {
+  std::uint64_t written = 0;
+  std::optional<IoFailure> failure;
+};
+
+// An open file; interruptions are retried here and nowhere else. Closed when it goes out of
+// scope, ignoring the result; close() reports it.
+class File {
+ public:
+  explicit File(std::unique_ptr<RawFile> raw) : raw_(std::move(raw)) {}
+  File(File&&) noexcept = default;
+  File& operator=(File&&) noexcept = default;
+  ~File();
+
+  [[nodiscard]] std::expected<FileInfo, IoFailure> info();
+  // At most `buffer.size()` bytes, as one call delivered them; 0 only at the end.
+  [[nodiscard]] std::expected<std::size_t, IoFailure> read(std::span<char> buffer);
+  // Fills `buffer` from `offset` on; fewer bytes only where the file ends.
+  [[nodiscard]] std::expected<std::size_t, IoFailure> read_at(std::uint64_t offset,
+                                                              std::span<char> buffer);
+  // Writes all of `bytes`, going on after partial writes; a write that accepts nothing fails
+  // with kind WriteZero.
+  [[nodiscard]] WriteOutcome write_all(std::span<const char> bytes);
+  [[nodiscard]] std::optional<IoFailure> reserve(std::uint64_t size);
+  [[nodiscard]] std::optional<IoFailure> set_end_of_file(std::uint64_t size);
+  [[nodiscard]] std::optional<IoFailure> close();
+
+ private:
+  std::unique_ptr<RawFile> raw_;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // An existing file, for reading only; waits as the system's plain open does (for the
+  // writer of a FIFO, for the break of another process's lease).
+  [[nodiscard]] virtual std::expected<File, IoFailure> open_for_reading(const OsString& path) = 0;
+  // A file for writing, created when missing; an existing file keeps its contents.
+  [[nodiscard]] virtual std::expected<File, IoFailure> open_for_writing(const OsString& path) = 0;
+  // Holds back the signals or console events that would end the process (Ctrl-C, a hang-up,
+  // a termination request) until release_interrupts, which then lets them act.
+  virtual void hold_interrupts() = 0;
+  virtual void release_interrupts() = 0;
+};
+
+// The file system of this process.
+FileSystem& system_file_system();
+
+}  // namespace flip::os

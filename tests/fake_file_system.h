@@ -1,0 +1,158 @@
+#pragma once
+
+// A file system with one scripted file, for tests that drive file operations through failures
+// the real system produces only by accident: every read and write answers as its script says,
+// and what the file and the process went through is logged in order.
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/file_system.h"
+
+namespace flip::fake {
+
+// One scripted answer of a read or a write.
+struct Call {
+  static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+  std::string bytes;          // a read delivers these (none: the end of the file)
+  std::size_t accept = kAll;  // a write takes at most this many bytes
+  std::int32_t code = 0;      // not 0: the call fails with this system code
+  bool interrupted = false;   // the call is interrupted before it does anything
+};
+
+inline Call delivers(std::string bytes) {
+  Call call;
+  call.bytes = std::move(bytes);
+  return call;
+}
+inline Call accepts(std::size_t n) {
+  Call call;
+  call.accept = n;
+  return call;
+}
+inline Call fails(std::int32_t code) {
+  Call call;
+  call.code = code;
+  return call;
+}
+inline Call interrupted() {
+  Call call;
+  call.interrupted = true;
+  return call;
+}
+
+// The one file and its script. Reads follow `reads` and find the end after the last one;
+// writes follow `writes` and take everything after the last one.
+struct FakeFile {
+  bool disk = true;
+  std::optional<std::uint64_t> reported_size;  // nothing: the size query fails
+  os::FileIdentity identity{7, 42};
+  std::deque<Call> reads;
+  std::deque<Call> writes;
+  std::deque<Call> reserves;  // answers to reserve; after them it succeeds
+  std::int32_t close_code = 0;
+  std::int32_t open_code = 0;
+  std::string contents;          // the file's bytes: what writes and cuts leave
+  std::vector<std::string> log;  // "reserve 5", "write 3", "end of file 3", "close", ...
+};
+
+namespace detail {
+
+inline std::optional<IoFailure> failure_of(const Call& call) {
+  if (call.interrupted) return IoFailure::from_kind(IoFailureKind::Interrupted);
+  if (call.code != 0) return IoFailure::from_os_code(call.code);
+  return std::nullopt;
+}
+
+inline Call next(std::deque<Call>& script, Call otherwise) {
+  if (script.empty()) return otherwise;
+  Call call = std::move(script.front());
+  script.pop_front();
+  return call;
+}
+
+class ScriptedFile final : public os::RawFile {
+ public:
+  explicit ScriptedFile(FakeFile& file) : file_(file) {}
+
+  std::expected<os::FileInfo, IoFailure> info() override {
+    if (!file_.reported_size) return std::unexpected(IoFailure::from_os_code(5));
+    return os::FileInfo{file_.disk, *file_.reported_size, file_.identity};
+  }
+  std::expected<std::size_t, IoFailure> read(std::span<char> buffer) override {
+    Call call = next(file_.reads, Call());
+    if (auto failure = failure_of(call)) return std::unexpected(std::move(*failure));
+    // A piece larger than the buffer is delivered over several reads.
+    const std::size_t n = std::min(call.bytes.size(), buffer.size());
+    std::copy_n(call.bytes.begin(), n, buffer.begin());
+    if (n < call.bytes.size()) file_.reads.push_front(delivers(call.bytes.substr(n)));
+    file_.log.push_back("read " + std::to_string(n));
+    return n;
+  }
+  std::expected<std::size_t, IoFailure> read_at(std::uint64_t, std::span<char>) override {
+    return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
+  }
+  std::expected<std::size_t, IoFailure> write(std::span<const char> bytes) override {
+    Call call = next(file_.writes, Call());
+    if (auto failure = failure_of(call)) return std::unexpected(std::move(*failure));
+    const std::size_t n = std::min(call.accept, bytes.size());
+    if (file_.contents.size() < position_ + n) file_.contents.resize(position_ + n);
+    std::copy_n(bytes.begin(), n, file_.contents.begin() + static_cast<std::ptrdiff_t>(position_));
+    position_ += n;
+    file_.log.push_back("write " + std::to_string(n));
+    return n;
+  }
+  std::optional<IoFailure> reserve(std::uint64_t size) override {
+    Call call = next(file_.reserves, Call());
+    if (auto failure = failure_of(call)) return failure;
+    file_.log.push_back("reserve " + std::to_string(size));
+    return std::nullopt;
+  }
+  std::optional<IoFailure> set_end_of_file(std::uint64_t size) override {
+    file_.contents.resize(size);
+    file_.log.push_back("end of file " + std::to_string(size));
+    return std::nullopt;
+  }
+  std::optional<IoFailure> close() override {
+    file_.log.push_back("close");
+    if (file_.close_code != 0) return IoFailure::from_os_code(file_.close_code);
+    return std::nullopt;
+  }
+
+ private:
+  FakeFile& file_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace detail
+
+// Every path names the one file.
+class FakeFileSystem final : public os::FileSystem {
+ public:
+  explicit FakeFileSystem(FakeFile& file) : file_(file) {}
+
+  std::expected<os::File, IoFailure> open_for_reading(const OsString&) override { return open(); }
+  std::expected<os::File, IoFailure> open_for_writing(const OsString&) override { return open(); }
+  void hold_interrupts() override { file_.log.push_back("hold interrupts"); }
+  void release_interrupts() override { file_.log.push_back("release interrupts"); }
+
+ private:
+  std::expected<os::File, IoFailure> open() {
+    if (file_.open_code != 0) return std::unexpected(IoFailure::from_os_code(file_.open_code));
+    return os::File(std::make_unique<detail::ScriptedFile>(file_));
+  }
+  FakeFile& file_;
+};
+
+// The system code of an OsCode failure, or -1 for any other.
+inline std::int32_t os_code(const IoFailure& failure) {
+  const auto* code = std::get_if<IoFailure::OsCode>(&failure.representation());
+  return code ? code->code : -1;
+}
+
+}  // namespace flip::fake
