@@ -1,9 +1,10 @@
 // The console-attribute writer over a fake console, on arbitrary bytes. Whether the text comes
 // in one piece to a console that takes every write whole, or in arbitrary pieces to one that
 // takes short writes and reports interruptions, the console shows the same characters in the
-// same colours, every run's bytes arrive, only text reaches the console, and the initial
-// colours are back after every write. A console that fails at some call makes the writer stop
-// with that failure, having shown a beginning of the same characters.
+// same colours, every run's bytes arrive, only text reaches the console, every character keeps
+// the initial word's bits beyond the colours, and the initial word is back after every write.
+// A console that fails at some call makes the writer stop with that failure, having shown a
+// beginning of the same characters.
 
 #include <algorithm>
 #include <cstdint>
@@ -95,23 +96,27 @@ bool is_text(const std::vector<std::pair<char, std::uint16_t>>& shown) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
+  if (size < 5) return 0;
   // The first bytes set the scene: the console's initial colours, a seed for its behaviour and
-  // for the cut points, and the call at which the failing console fails.
-  const std::uint16_t initial = data[0];
+  // for the cut points, the call at which the failing console fails, and the initial word's
+  // bits beyond the colours.
+  const auto initial = static_cast<std::uint16_t>(data[0] | data[4] << 8);
   const std::uint32_t seed = data[1] | data[2] << 8;
   const int fail_at_call = data[3];
-  const std::string text(reinterpret_cast<const char*>(data) + 4, size - 4);
+  const std::string text(reinterpret_cast<const char*>(data) + 5, size - 5);
 
   FakeConsole whole(initial, seed, false, std::nullopt);
-  flip::InitialColors whole_initial;
+  flip::InitialAttributes whole_initial;
   flip::ConsoleAttributeWriter one_piece(StdStream::Error, whole, whole_initial);
   FUZZ_CHECK(!one_piece.write_text(text));
   FUZZ_CHECK(whole.attribute() == initial);
   FUZZ_CHECK(is_text(whole.shown));
+  FUZZ_CHECK(std::all_of(whole.shown.begin(), whole.shown.end(), [&](const auto& cell) {
+    return (cell.second & 0xFF00) == (initial & 0xFF00);
+  }));
 
   FakeConsole choppy(initial, seed, true, std::nullopt);
-  flip::InitialColors choppy_initial;
+  flip::InitialAttributes choppy_initial;
   flip::ConsoleAttributeWriter in_pieces(StdStream::Error, choppy, choppy_initial);
   std::minstd_rand cuts(seed);
   for (std::size_t at = 0; at < text.size();) {
@@ -123,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(choppy.shown == whole.shown);
 
   FakeConsole failing(initial, seed, false, fail_at_call);
-  flip::InitialColors failing_initial;
+  flip::InitialAttributes failing_initial;
   flip::ConsoleAttributeWriter stopped(StdStream::Error, failing, failing_initial);
   const std::optional<IoFailure> failure = stopped.write_text(text);
   FUZZ_CHECK(failing.shown.size() <= whole.shown.size());
