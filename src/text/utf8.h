@@ -49,13 +49,9 @@ inline constexpr std::array<Utf8Lead, 256> kUtf8Leads = [] {
   return leads;
 }();
 
-constexpr const Utf8Lead& utf8_lead(char byte) {
-  return kUtf8Leads[static_cast<unsigned char>(byte)];
-}
-
 // The length of the well-formed sequence that `lead` starts: 1 to 4, or 0 when it starts none.
 constexpr std::size_t sequence_length(char lead) {
-  return utf8_lead(lead).length;
+  return kUtf8Leads[static_cast<unsigned char>(lead)].length;
 }
 
 // True for the bytes that continue a multi-byte group: 10xxxxxx.

@@ -16,15 +16,8 @@ struct Case {
 
 const std::string kFffd = "\xEF\xBF\xBD";
 
-std::string hex(std::string_view bytes) {
-  std::string out;
-  for (const unsigned char c : bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-    out += ' ';
-  }
-  return out;
+std::string shown(std::string_view bytes) {
+  return testing::PrintToString(std::string(bytes));
 }
 
 // Code points at the edges of each sequence length and of the surrogates, with their bytes.
@@ -60,7 +53,7 @@ TEST(Utf8CodecTest, EncodesAndDecodesTheEdges) {
     SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(e.c));
     std::string encoded;
     append_utf8(encoded, e.c);
-    EXPECT_EQ(hex(encoded), hex(e.bytes));
+    EXPECT_EQ(encoded, e.bytes);
     EXPECT_EQ(sequence_length(e.bytes[0]), e.bytes.size());
     // Alone, after other text and before other text; forwards and backwards.
     const std::string text = "a" + e.bytes + "z";
@@ -108,7 +101,7 @@ TEST(Utf8CodecTest, MaximalInvalidSubparts) {
       {"\xE4\xC3\xA9", 1},
   };
   for (const InvalidCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "bytes: " << hex(c.bytes));
+    SCOPED_TRACE(testing::Message() << "bytes: " << shown(c.bytes));
     for (const Surrogates mode : {Surrogates::Rejected, Surrogates::Allowed}) {
       const Utf8Decoded d = decode_scalar_at(c.bytes, 0, mode);
       ASSERT_FALSE(d.has_value());
@@ -132,8 +125,8 @@ TEST(Utf8CodecTest, NoSequenceEndsBeforeAStrayOrUnfinishedByte) {
   };
   for (const auto& [bytes, end] : cases) {
     const Utf8Decoded d = decode_scalar_before(bytes, end);
-    ASSERT_FALSE(d.has_value()) << hex(bytes);
-    EXPECT_EQ(d.error(), 1u) << hex(bytes);
+    ASSERT_FALSE(d.has_value()) << shown(bytes);
+    EXPECT_EQ(d.error(), 1u) << shown(bytes);
   }
 }
 
@@ -230,7 +223,7 @@ TEST(Utf8Test, CompleteSequencesStopBeforeATruncatedCharacter) {
       {"\x80\x80\x80\x80\x80", 5},  // no lead byte in reach: not UTF-8, nothing to keep together
   };
   for (const auto& [bytes, length] : cases) {
-    EXPECT_EQ(complete_sequences_length(bytes), length) << hex(bytes);
+    EXPECT_EQ(complete_sequences_length(bytes), length) << shown(bytes);
   }
 }
 

@@ -41,7 +41,7 @@ std::string format_system_message(std::int32_t code, MessageTables& tables) {
   // 1. A zero-filled buffer of 2048 units.
   std::array<char16_t, kFormatMessageBufferUnits> buffer{};
 
-  // 2, 3. The system table; a code with the NT facility bit comes from the NT module's table,
+  // 2. The system table; a code with the NT facility bit comes from the NT module's table,
   // without that bit, when the module is loaded.
   std::uint32_t flags = kFormatMessageFromSystem | kFormatMessageIgnoreInserts;
   MessageTables::Module module = nullptr;
@@ -55,16 +55,16 @@ std::string format_system_message(std::int32_t code, MessageTables& tables) {
   }
   const auto shown = static_cast<std::int32_t>(lookup);
 
-  // 4, 5. The call; no text means the first fallback, naming the call's own error.
+  // 3. The call; no text means the first fallback, naming the call's own error.
   const auto written = tables.format_message(flags, module, lookup, buffer);
   if (!written) return fallback(shown, "error " + std::to_string(written.error()));
 
-  // 6. Strict decoding; an unpaired surrogate means the second fallback.
+  // 4. Strict decoding; an unpaired surrogate means the second fallback.
   const std::size_t units = std::min(*written, buffer.size());
   auto text = decode_utf16_strict(std::span(buffer).first(units));
   if (!text) return fallback(shown, "invalid UTF-16");
 
-  // 7. Trailing white space goes (system texts end in CR LF); the rest stays.
+  // 5. Trailing white space goes (system texts end in CR LF); the rest stays.
   return trim_trailing_white_space(*text);
 }
 
