@@ -1,6 +1,7 @@
 // UTF-8 validation of arbitrary bytes against the reference decoder, on every kernel path this
-// processor runs and at every alignment; and the lossy form: always valid, and equal to the
-// input when that is valid.
+// processor runs and at every alignment; decoding at every position against the reference, and
+// in the WTF-8 mode, which differs only at encoded surrogates; and the lossy form: always valid,
+// and equal to the input when that is valid.
 
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(flip::is_valid_utf8(at_offset) == scalars.has_value());
   }
   if (scalars) FUZZ_CHECK(flip::count_scalars(bytes) == scalars->size());
+
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const flip::Utf8Decoded ours = flip::decode_scalar_at(bytes, i);
+    const auto theirs = flip::reference::decode_one(bytes, i);
+    FUZZ_CHECK(ours.has_value() == theirs.has_value());
+    if (ours) FUZZ_CHECK(ours->value == theirs->scalar && ours->length == theirs->length);
+    const flip::Utf8Decoded wide = flip::decode_scalar_at(bytes, i, flip::Surrogates::Allowed);
+    if (ours) {
+      FUZZ_CHECK(wide && wide->value == ours->value && wide->length == ours->length);
+    } else if (wide) {
+      FUZZ_CHECK(wide->value >= 0xD800 && wide->value <= 0xDFFF && wide->length == 3);
+    }
+  }
 
   const std::string lossy = flip::utf8_lossy(bytes);
   FUZZ_CHECK(flip::reference::decode(lossy).has_value());
