@@ -51,6 +51,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   endif()
 endif()
 
+if(WIN32)
+  # A zip archive, which every Windows opens without tools, with its checksums beside it.
+  set(CPACK_GENERATOR ZIP)
+  # The program is stripped when it is linked; stripping it again would write the time into
+  # its header.
+  set(CPACK_STRIP_FILES OFF)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-windows)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/sha256sums.cmake)
+endif()
+
 include(CPack)
 
 # The tree that makes the package checks it: the package is built with the tree's own CPack
@@ -63,4 +73,16 @@ if(FLIP_TEST_PACKAGE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
                    --cpack ${CMAKE_CPACK_COMMAND} --build-dir ${PROJECT_BINARY_DIR}
                    --version ${PROJECT_VERSION} --scratch ${PROJECT_BINARY_DIR}/package-test)
   set_tests_properties(package.deb PROPERTIES LABELS package)
+endif()
+
+if(FLIP_TEST_PACKAGE AND WIN32)
+  enable_testing()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME package.windows
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/install/check_windows_package.py
+                   --cpack ${CMAKE_CPACK_COMMAND} --cmake ${CMAKE_COMMAND}
+                   --build-dir ${PROJECT_BINARY_DIR} --source-dir ${PROJECT_SOURCE_DIR}
+                   --toolchain ${CMAKE_TOOLCHAIN_FILE} --version ${PROJECT_VERSION}
+                   --scratch ${PROJECT_BINARY_DIR}/package-test)
+  set_tests_properties(package.windows PROPERTIES LABELS package)
 endif()

@@ -20,7 +20,7 @@ namespace flip::os {
 enum class StdStream { Output, Error };
 
 // Sets the process up before anything else runs (on POSIX: a vanished pipe reader shows as
-// EPIPE instead of a signal).
+// EPIPE instead of a signal; on Windows: a drive with no medium fails without a dialog).
 void init_process();
 
 // Writes all the pieces, in order, to the standard stream, in as few system calls as the

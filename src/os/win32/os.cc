@@ -217,8 +217,12 @@ class SystemMessageTables final : public MessageTables {
 
 }  // namespace
 
-// Nothing to set up: a vanished pipe reader already shows as a failed write on Windows.
-void init_process() {}
+// A vanished pipe reader already shows as a failed write on Windows. A path on a drive with no
+// medium must fail as a value, not open the system's "insert a disk" dialog; the modes the
+// parent set are kept.
+void init_process() {
+  ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS);
+}
 
 std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string_view> pieces) {
   HANDLE h = std_handle(stream);

@@ -134,6 +134,13 @@ TEST_F(Win32Test, NulInAPathIsRefusedBeforeTheSystemSeesIt) {
   }
 }
 
+TEST(Win32ProcessTest, CriticalErrorsFailWithoutADialogAndKeepTheOtherModes) {
+  const UINT before = ::SetErrorMode(SEM_NOGPFAULTERRORBOX);
+  init_process();
+  EXPECT_EQ(::GetErrorMode(), UINT{SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS});
+  ::SetErrorMode(before);
+}
+
 TEST(Win32EnvironmentTest, ValuesComeBackAsWtf8) {
   const struct {
     const wchar_t* value;  // nullptr: not set
