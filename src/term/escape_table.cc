@@ -3,6 +3,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "text/utf8.h"
+
 namespace flip {
 namespace {
 
@@ -181,6 +183,16 @@ constexpr Table kTable = build_table();
 
 static_assert(std::size(kRows) == kParserStateCount - 1, "every state but Utf8 has a row");
 static_assert(kTable[static_cast<int>(S::OscString)][0x1B].next == S::Escape);
+
+// The UTF-8 decoder takes over at exactly the bytes that start a multi-byte sequence.
+constexpr bool begins_utf8_at_every_lead() {
+  for (int b = 0; b < 256; ++b) {
+    const bool begins = kTable[static_cast<int>(S::Ground)][b].action == A::BeginUtf8;
+    if (begins != (sequence_length(static_cast<char>(b)) >= 2)) return false;
+  }
+  return true;
+}
+static_assert(begins_utf8_at_every_lead());
 
 }  // namespace
 
