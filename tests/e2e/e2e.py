@@ -41,6 +41,13 @@ _SPAWN_MODES = {CLOSED: "none", BROKEN_PIPE: "broken-pipe", MSYS_PTY: "msys-pty"
                 CYGWIN_PTY: "cygwin-pty"}
 
 
+# CTest labels a case can carry, by which presets choose cases (CMakePresets.json).
+# VALGRIND: also run under valgrind's memory checker (preset valgrind).
+# WINE_SENSITIVE: Wine now and then gets it wrong under load, so a failure is run once more
+# (preset windows-test); every other Windows test counts at its first run.
+VALGRIND, WINE_SENSITIVE = "valgrind", "wine_sensitive"
+
+
 @dataclasses.dataclass
 class Case:
     name: str
@@ -61,6 +68,7 @@ class Case:
     timeout: float = 20.0
     room: Optional[Callable[["Context"], int]] = None  # for LIMITED_ROOM: the bytes that fit
     console_attribute: int = 0x0007  # for CONSOLE: the text attribute before the run
+    labels: tuple = ()  # CTest labels, such as VALGRIND
 
 
 @dataclasses.dataclass

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs end-to-end cases against the built binary.
 
-  run.py --list                          the names of all cases
+  run.py --list                          the names of all cases, one a line, each followed by
+                                         its labels (separated by spaces)
   run.py --binary PATH --case NAME       one case
   run.py --binary PATH                   every case
   --launcher 'PROGRAM ARGS'              a prefix to start the binary with (an emulator)
@@ -66,7 +67,7 @@ def main() -> int:
     if args.sanitized:
         table = [c for c in table if not c.address_space_limit]
     if args.list:
-        print("\n".join(c.name for c in table))
+        print("\n".join(" ".join((c.name,) + c.labels) for c in table))
         return 0
     if args.case:
         table = [c for c in table if c.name == args.case]

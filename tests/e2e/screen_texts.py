@@ -5,6 +5,8 @@ A part is a plain string, a (role, text) span, or PROG, the program name of the 
 (the file name of argv[0]). Renderers take the program name, so one screen serves every name.
 """
 
+from e2e import VALGRIND
+
 PROG = object()
 
 # The opening sequence of each role; every styled span closes with "\x1b[0m".
@@ -120,7 +122,15 @@ MISSING_OUTPUT_VALUE = (LABEL + ["a value is required for '", invalid("--output 
 INVALID_UTF8 = (LABEL + ["invalid UTF-8 was detected in one or more arguments"] + PLAIN_USAGE
                 + FOOTER)
 
-# Every error screen: (name, arguments after the program name, the screen).
+
+
+def rows(table):
+    """The rows of a screen table as (name, arguments, screen, labels): a row may end with the
+    CTest labels of the cases made from it (see e2e.py); a row of three has none."""
+    return [row if len(row) == 4 else (*row, ()) for row in table]
+
+
+# Every error screen: (name, arguments after the program name, the screen[, labels]).
 ERRORS = [
     ("no_arguments", [], missing_input()),
     ("file_flag_alone", ["-f"], missing_input("--file")),
@@ -128,7 +138,7 @@ ERRORS = [
     ("output_without_input", ["-o", "out.txt"], missing_input("--output <OUTPUT>")),
     ("separator_alone", ["--"], missing_input()),
     ("similar_long_option", ["--fil", "notes.txt"],
-     unexpected("--fil") + similar("--file") + GROUP_USAGE + FOOTER),
+     unexpected("--fil") + similar("--file") + GROUP_USAGE + FOOTER, (VALGRIND,)),
     ("similar_long_option_attached_value", ["--fil=x"],
      unexpected("--fil") + similar("--file") + GROUP_USAGE + FOOTER),
     ("similar_long_option_after_input", ["x", "--fil"],
@@ -183,7 +193,7 @@ ERRORS = [
 
 # Arguments that are not valid UTF-8 cannot be passed on every platform.
 POSIX_ERRORS = [
-    ("input_not_utf8", [b"\xff"], INVALID_UTF8),
+    ("input_not_utf8", [b"\xff"], INVALID_UTF8, (VALGRIND,)),
     ("long_option_not_utf8", [b"--fi\xff", "x"],
      unexpected("--fi\ufffd") + similar("--file") + GROUP_USAGE + FOOTER),
     ("short_cluster_not_utf8", [b"-f\xff"],

@@ -3,7 +3,7 @@ and on a real pseudo-terminal, and the environment variables that decide whether
 gets colour. Each standard stream is decided on its own."""
 
 from e2e import PIPE, TERMINAL, Case
-from screen_texts import ERRORS, HELP, VERSION, render
+from screen_texts import ERRORS, HELP, VERSION, render, rows
 
 POSIX = ("posix",)
 FORCE = {"CLICOLOR_FORCE": "1"}
@@ -15,7 +15,7 @@ ON_TERMINAL = {
     "output_without_value", "flag_repeated_in_cluster", "flag_repeated", "value_for_flag",
 }
 
-SCREENS = {name: screen for name, _, screen in ERRORS}
+SCREENS = {name: screen for name, _, screen, _ in rows(ERRORS)}
 
 X_SCREEN = (
     "\x1b[1m\x1b[31merror:\x1b[0m unexpected argument '\x1b[33m-x\x1b[0m' found\n\n"
@@ -108,9 +108,9 @@ CASES = [
              "For more information, try '--help'.\n")),
 ]
 
-for _name, _args, _screen in ERRORS:
+for _name, _args, _screen, _labels in rows(ERRORS):
     CASES.append(Case(f"colour_screen_{_name}_forced_into_pipe", _args, env=FORCE,
-                      stderr=styled(_screen), status=2))
+                      stderr=styled(_screen), status=2, labels=_labels))
     if _name in ON_TERMINAL:
         CASES.append(Case(f"colour_screen_{_name}_on_terminal", _args, stderr_mode=TERMINAL,
-                          stderr=styled(_screen), status=2, platforms=POSIX))
+                          stderr=styled(_screen), status=2, platforms=POSIX, labels=_labels))

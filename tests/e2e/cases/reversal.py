@@ -1,20 +1,22 @@
 """Reversing literal texts and files, printed or written to an output file."""
 
-from e2e import Case
+from e2e import VALGRIND, Case
 
 CASES = [
     Case("literal", ["hello"], stdout="olleh\n"),
     Case("literal_empty", [""], stdout="\n"),
     Case("literal_line_feeds_reversed_whole_even_with_l", ["ab\ncd", "-l"], stdout="dc\nba\n"),
-    Case("literal_non_ascii", ["h\u00e9llo \U0001F600e\u0301"], stdout="\u0301e\U0001F600 oll\u00e9h\n"),
+    Case("literal_non_ascii", ["h\u00e9llo \U0001F600e\u0301"],
+         stdout="\u0301e\U0001F600 oll\u00e9h\n", labels=(VALGRIND,)),
     Case("literal_escape_sequence_passes_unchanged", ["\x1b[31mred"], stdout="derm13[\x1b\n"),
     Case("literal_to_output_file", ["abc", "-o", "out.txt"], files_after={"out.txt": "cba"}),
-    Case("file_whole", ["-f", "in.txt"], files={"in.txt": "ab\n"}, stdout="\nba\n"),
+    Case("file_whole", ["-f", "in.txt"], files={"in.txt": "ab\n"}, stdout="\nba\n",
+         labels=(VALGRIND,)),
     Case("file_lines", ["-f", "in.txt", "-l"], files={"in.txt": "ab\n"}, stdout="ba\n"),
     Case("file_crlf_whole", ["--file", "in.txt"], files={"in.txt": "ab\r\ncd\n"},
          stdout="\ndc\n\rba\n"),
     Case("file_crlf_lines", ["--file", "in.txt", "--line-by-line"],
-         files={"in.txt": "ab\r\ncd\n"}, stdout="ba\ndc\n"),
+         files={"in.txt": "ab\r\ncd\n"}, stdout="ba\ndc\n", labels=(VALGRIND,)),
     Case("file_empty_whole", ["-f", "in.txt"], files={"in.txt": ""}, stdout="\n"),
     Case("file_empty_lines", ["-f", "in.txt", "-l"], files={"in.txt": ""}, stdout="\n"),
     Case("file_only_line_feed_whole", ["-f", "in.txt"], files={"in.txt": "\n"}, stdout="\n\n"),
@@ -25,7 +27,7 @@ CASES = [
     Case("file_nul_bytes", ["-f", "in.txt"], files={"in.txt": b"a\0b\0\xc3\xa9"},
          stdout=b"\xc3\xa9\0b\0a\n"),
     Case("file_to_output_exact", ["-f", "in.txt", "-o", "out.txt"],
-         files={"in.txt": "ab\ncd\n"}, files_after={"out.txt": "\ndc\nba"}),
+         files={"in.txt": "ab\ncd\n"}, files_after={"out.txt": "\ndc\nba"}, labels=(VALGRIND,)),
     Case("file_lines_to_output", ["-f", "in.txt", "-l", "-o", "out.txt"],
          files={"in.txt": "ab\r\ncd\r\n"}, files_after={"out.txt": "ba\ndc"}),
     Case("output_empty_result_leaves_empty_file", ["", "-o", "out.txt"],

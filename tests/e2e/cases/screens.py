@@ -5,8 +5,8 @@ The program name in usage lines is the file name of argv[0]; the version line al
 "flip-text".
 """
 
-from e2e import BROKEN_PIPE, CLOSED, DEV_FULL, Case
-from screen_texts import ERRORS, HELP, POSIX_ERRORS, VERSION, render
+from e2e import BROKEN_PIPE, CLOSED, DEV_FULL, VALGRIND, Case
+from screen_texts import ERRORS, HELP, POSIX_ERRORS, VERSION, render, rows
 
 POSIX = ("posix",)
 RENAMED = "/opt/tools/flip-text.exe"
@@ -55,13 +55,10 @@ CASES = [
     Case("error_without_stderr", ["a", "b"], stderr_mode=CLOSED, status=2),
 ]
 
-for _name, _args, _screen in ERRORS:
-    CASES.append(Case(f"screen_{_name}", _args, stderr=plain(_screen), status=2))
-    CASES.append(Case(f"screen_{_name}_under_another_name", _args, argv0=RENAMED,
-                      stderr=plain(_screen, "flip-text.exe"), status=2))
-
-for _name, _args, _screen in POSIX_ERRORS:
-    CASES.append(Case(f"screen_{_name}", _args, stderr=plain(_screen), status=2))
+# The renamed cases leave the rows' labels out: a launcher such as valgrind does not pass the
+# case's argv[0] on.
+for _name, _args, _screen, _labels in rows(ERRORS) + rows(POSIX_ERRORS):
+    CASES.append(Case(f"screen_{_name}", _args, stderr=plain(_screen), status=2, labels=_labels))
     CASES.append(Case(f"screen_{_name}_under_another_name", _args, argv0=RENAMED,
                       stderr=plain(_screen, "flip-text.exe"), status=2))
 
@@ -74,7 +71,7 @@ CASES.append(Case("screen_unknown_short_flag_literal", ["-x"], status=2, platfor
     "Usage: flip-text [OPTIONS] <INPUT>\n"
     "\n"
     "For more information, try '--help'.\n")))
-CASES.append(Case("help_literal", ["--help"], platforms=POSIX, stdout=(
+CASES.append(Case("help_literal", ["--help"], platforms=POSIX, labels=(VALGRIND,), stdout=(
     "A CLI tool to encode strings and files using Flip-Text encoding\n"
     "\n"
     "Usage: flip-text [OPTIONS] <INPUT>\n"

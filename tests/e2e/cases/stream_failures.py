@@ -6,7 +6,7 @@ one message line; a stream the process does not have swallows what is written to
 
 import errno
 
-from e2e import BROKEN_PIPE, CLOSED, DEV_FULL, READ_ONLY, Case, os_failure
+from e2e import BROKEN_PIPE, CLOSED, DEV_FULL, READ_ONLY, VALGRIND, Case, os_failure
 
 
 def _failed_printing(stream: str, code: int):
@@ -26,7 +26,7 @@ _BROKEN_PIPE = {"posix": errno.EPIPE, "win32": 232}
 CASES = [
     Case("stdout_reader_gone", ["hello"], stdout_mode=BROKEN_PIPE,
          stderr=lambda ctx: _failed_printing("stdout", _BROKEN_PIPE[ctx.platform])(ctx),
-         status=101),
+         status=101, labels=(VALGRIND,)),
     Case("stdout_full", ["hello"], stdout_mode=DEV_FULL,
          stderr=_failed_printing("stdout", errno.ENOSPC), status=101, platforms=POSIX),
     Case("stdout_full_empty_result", [""], stdout_mode=DEV_FULL,

@@ -5,11 +5,11 @@ back after the run. Every screen arrives, and the console's attribute word, bits
 colours included, is the one it had before."""
 
 from e2e import CONSOLE, CYGWIN_PTY, MSYS_PTY, PIPE, Case
-from screen_texts import ERRORS, HELP, render
+from screen_texts import ERRORS, HELP, render, rows
 
 WINDOWS = ("win32",)
 PROG = "flip-text.exe"
-X_SCREEN = {name: screen for name, _, screen in ERRORS}["unknown_short_flag"]
+X_SCREEN = {name: screen for name, _, screen, _ in rows(ERRORS)}["unknown_short_flag"]
 
 
 def terminal_pipe(mode, env, args, styled):
