@@ -8,13 +8,8 @@
 #include <vector>
 
 #include "check.h"
-#include "cli/build_command.h"
-#include "cli/fill_cli.h"
-#include "cli/parse_arguments.h"
-#include "cli/render_help.h"
-#include "cli/render_parse_error.h"
-#include "cli/render_version.h"
-#include "cli/usage_name.h"
+#include "cli/parser.h"
+#include "cli/screens.h"
 #include "term/styled_text.h"
 #include "text/utf8.h"
 
@@ -33,14 +28,14 @@ std::vector<flip::OsString> argument_vector(std::string_view bytes) {
   }
 }
 
-flip::StyledText render(const flip::ParseError& error, const flip::CommandSpec& cmd) {
+flip::StyledText render(const flip::ParseError& error, std::string_view program) {
   switch (error.kind) {
     case flip::ParseErrorKind::HelpRequested:
-      return flip::render_help(cmd, error.form);
+      return flip::render_help(program, flip::kArgs);
     case flip::ParseErrorKind::VersionRequested:
-      return flip::render_version(cmd);
+      return flip::render_version();
     default:
-      return flip::render_parse_error(error, cmd);
+      return flip::render_parse_error(error, program);
   }
 }
 
@@ -53,21 +48,18 @@ bool ends_with_one_line_feed(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<flip::OsString> args =
       argument_vector({reinterpret_cast<const char*>(data), size});
-  flip::CommandSpec cmd = flip::build_command();
-  cmd.usage_name = flip::usage_name_from(args.front());
-  flip::complete_command(cmd);
+  const std::string program = flip::usage_name(args.front());
 
-  const auto values = flip::parse_arguments(cmd, std::span(args).subspan(1));
+  const auto values = flip::parse_arguments(std::span(args).subspan(1));
   if (values) {
-    FUZZ_CHECK(values->find("input") != nullptr);
-    const auto cli = flip::fill_cli(*values);
-    FUZZ_CHECK(cli.has_value());
-    FUZZ_CHECK(flip::is_valid_utf8(cli->input));
-    FUZZ_CHECK(!cli->output || !cli->output->empty());
+    FUZZ_CHECK(values->has(flip::ArgId::Input));
+    const flip::Cli cli = flip::fill_cli(*values);
+    FUZZ_CHECK(flip::is_valid_utf8(cli.input));
+    FUZZ_CHECK(!cli.output || !cli.output->empty());
     return 0;
   }
 
-  const flip::StyledText screen = render(values.error(), cmd);
+  const flip::StyledText screen = render(values.error(), program);
   const std::string plain = flip::plain_text(screen);
   FUZZ_CHECK(flip::is_valid_utf8(screen.bytes()));
   FUZZ_CHECK(ends_with_one_line_feed(screen.bytes()));

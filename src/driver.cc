@@ -1,6 +1,6 @@
 #include "driver.h"
 
-#include "cli/parse_command_line.h"
+#include "cli/parser.h"
 #include "io/text_file.h"
 #include "os/exit_status.h"
 #include "os/os.h"

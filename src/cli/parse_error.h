@@ -4,7 +4,7 @@
 // context fields carry meaning (see each field); the others keep their empty defaults.
 //
 //   "--fil x"  -> {UnexpectedArgument, arg_text "--fil", similar_long "--file",
-//                  escape_tip false, usage_present ["file", "Cli"]}
+//                  escape_tip false, usage_present [File, Cli]}
 //   "-o"       -> {MissingValue, arg_text "--output <OUTPUT>", value_text ""}
 //   "--help"   -> {HelpRequested, form Long}
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/definition.h"
 #include "os/exit_status.h"
 
 namespace flip {
@@ -21,7 +22,7 @@ enum class ParseErrorKind {
   UnexpectedValue,           // arg_text (the flag's display text), value_text, usage_present
   MissingValue,              // arg_text (display text), value_text (always empty); no usage
   RepeatedArgument,          // arg_text, prior_arg_text (display texts), usage_present (empty)
-  MissingRequiredArguments,  // missing_list, usage_present; or plain_message (from fill_cli)
+  MissingRequiredArguments,  // missing_list, usage_present
   InvalidEncoding,           // usage_present (always empty)
   HelpRequested,             // form
   VersionRequested,          // form
@@ -38,10 +39,8 @@ struct ParseError {
   std::optional<std::string> similar_long{};  // "--file": a suggested long option
   bool escape_tip = false;                    // offer "-- <arg_text>"
   std::vector<std::string> missing_list{};    // as shown in usage lines: "<INPUT>"
-  std::vector<std::string> usage_present{};   // argument and group ids, in order
-  // Set only by a failure of fill_cli: the whole message, and no context values.
-  std::optional<std::string> plain_message{};
-  RequestForm form = RequestForm::Short;  // HelpRequested, VersionRequested
+  std::vector<UsageItem> usage_present{};     // what the usage line lists, in order
+  RequestForm form = RequestForm::Short;      // HelpRequested, VersionRequested
 
   friend bool operator==(const ParseError&, const ParseError&) = default;
 };

@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/build_command.h"
-#include "cli/command.h"
+#include "cli/definition.h"
 
 namespace flip {
 namespace {
@@ -87,25 +86,22 @@ std::vector<Entry> page_options(const std::vector<std::string>& lines) {
 }
 
 // How the page names an argument: "-o, --output OUTPUT", or the bare value name "INPUT".
-std::string tag_of(const ArgSpec& arg) {
-  if (arg.is_positional()) return arg.value_names.at(0);
+std::string tag_of(const ArgRow& arg) {
+  if (arg.is_positional()) return std::string(arg.value_name);
   std::string tag;
-  if (arg.short_name) tag += std::string("-") + static_cast<char>(*arg.short_name);
-  if (arg.short_name && arg.long_name) tag += ", ";
-  if (arg.long_name) tag += "--" + *arg.long_name;
-  if (arg.takes_value()) tag += " " + arg.value_names.at(0);
+  if (arg.short_name) tag += std::string("-") + static_cast<char>(arg.short_name);
+  if (arg.short_name && !arg.long_name.empty()) tag += ", ";
+  if (!arg.long_name.empty()) tag += "--" + std::string(arg.long_name);
+  if (arg.takes_value()) tag += " " + std::string(arg.value_name);
   return tag;
 }
 
 TEST(ManualPageTest, ListsTheDefinitionsArgumentsWithTheirHelpTexts) {
-  CommandSpec cmd = build_command();
-  complete_command(cmd);
   std::vector<Entry> expected;
-  for (const ArgSpec& arg : cmd.args) {
-    if (arg.hidden) continue;
+  for (const ArgRow& arg : kArgs) {
     // The one-line help of INPUT speaks of hashing, which misleads; the page describes INPUT
     // in its own words, so only its name is compared.
-    expected.emplace_back(tag_of(arg), arg.is_positional() ? "" : arg.help);
+    expected.emplace_back(tag_of(arg), arg.is_positional() ? "" : std::string(arg.help));
   }
   std::vector<Entry> listed = page_options(page_lines());
   for (Entry& entry : listed) {
@@ -115,7 +111,6 @@ TEST(ManualPageTest, ListsTheDefinitionsArgumentsWithTheirHelpTexts) {
 }
 
 TEST(ManualPageTest, CarriesTheProgramsVersion) {
-  const CommandSpec cmd = build_command();
   const std::vector<std::string> lines = page_lines();
   ASSERT_FALSE(lines.empty());
   std::string heading;
@@ -124,7 +119,7 @@ TEST(ManualPageTest, CarriesTheProgramsVersion) {
   }
   const std::vector<std::string> args = request_args(heading);
   ASSERT_GE(args.size(), 4u) << heading;
-  EXPECT_EQ(shown_text(args[3]), cmd.name + " " + cmd.version);
+  EXPECT_EQ(shown_text(args[3]), std::string(kCommandName) + " " + std::string(kVersion));
 }
 
 }  // namespace

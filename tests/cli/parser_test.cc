@@ -1,4 +1,4 @@
-#include "cli/parse_arguments.h"
+#include "cli/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,9 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
-
-#include "cli/fill_cli.h"
-#include "completed_command.h"
 
 namespace flip {
 
@@ -24,11 +22,17 @@ void PrintTo(const ParseError& e, std::ostream* os) {
       << e.similar_long.value_or("(none)") << "' escape_tip=" << e.escape_tip << " missing=[";
   for (const auto& m : e.missing_list) *os << m << ",";
   *os << "] usage_present=[";
-  for (const auto& u : e.usage_present) *os << u << ",";
+  static const char* const kIds[] = {"input", "file", "output", "line_by_line", "help", "version"};
+  for (const UsageItem& item : e.usage_present) {
+    const auto* id = std::get_if<ArgId>(&item);
+    *os << (id ? kIds[static_cast<int>(*id)] : "Cli") << ",";
+  }
   *os << "] form=" << (e.form == RequestForm::Long ? "long" : "short");
 }
 
 namespace {
+
+using enum ArgId;
 
 constexpr const char* kEsc = "\xff";  // a byte that is never valid UTF-8
 
@@ -47,7 +51,7 @@ struct Case {
   Outcome expected;
 };
 
-ParseError unexpected(std::string arg, std::vector<std::string> usage = {}, bool escape_tip = true,
+ParseError unexpected(std::string arg, std::vector<UsageItem> usage = {}, bool escape_tip = true,
                       std::optional<std::string> similar = {}) {
   return {.kind = ParseErrorKind::UnexpectedArgument,
           .arg_text = std::move(arg),
@@ -58,10 +62,10 @@ ParseError unexpected(std::string arg, std::vector<std::string> usage = {}, bool
 ParseError surplus(std::string arg) {
   return unexpected(std::move(arg), {}, false);
 }
-ParseError suggested(std::string arg, std::string similar, std::vector<std::string> usage) {
+ParseError suggested(std::string arg, std::string similar, std::vector<UsageItem> usage) {
   return unexpected(std::move(arg), std::move(usage), false, std::move(similar));
 }
-ParseError unexpected_value(std::string arg, std::string value, std::vector<std::string> usage) {
+ParseError unexpected_value(std::string arg, std::string value, std::vector<UsageItem> usage) {
   return {.kind = ParseErrorKind::UnexpectedValue,
           .arg_text = std::move(arg),
           .value_text = std::move(value),
@@ -72,7 +76,7 @@ const ParseError kMissingOutput{.kind = ParseErrorKind::MissingValue,
 ParseError repeated(std::string arg) {
   return {.kind = ParseErrorKind::RepeatedArgument, .arg_text = arg, .prior_arg_text = arg};
 }
-ParseError missing_input(std::vector<std::string> usage) {
+ParseError missing_input(std::vector<UsageItem> usage) {
   return {.kind = ParseErrorKind::MissingRequiredArguments,
           .missing_list = {"<INPUT>"},
           .usage_present = std::move(usage)};
@@ -88,11 +92,11 @@ const Record kNotesByLine{.input = "notes.txt", .file = true, .line_by_line = tr
 
 const Case kCases[] = {
     // Required input and surplus values.
-    {{}, missing_input({"input"})},
-    {{"-f"}, missing_input({"file", "input"})},
-    {{"-l", "-f"}, missing_input({"line_by_line", "file", "input"})},
-    {{"-o", "out.txt"}, missing_input({"output", "input"})},
-    {{"-o", "-"}, missing_input({"output", "input"})},
+    {{}, missing_input({Input})},
+    {{"-f"}, missing_input({File, Input})},
+    {{"-l", "-f"}, missing_input({LineByLine, File, Input})},
+    {{"-o", "out.txt"}, missing_input({Output, Input})},
+    {{"-o", "-"}, missing_input({Output, Input})},
     {{"a", "b"}, surplus("b")},
     {{"--", "a", "b"}, surplus("b")},
     {{"a", "-o"}, kMissingOutput},
@@ -112,7 +116,7 @@ const Case kCases[] = {
     // ... whose error is dropped before an unrecognised element or a flag with a value.
     {{"-o", "-x"}, unexpected("-x")},
     {{"-o", "--zzz"}, unexpected("--zzz")},
-    {{"-o", "--file=x"}, unexpected_value("--file", "x", {"file"})},
+    {{"-o", "--file=x"}, unexpected_value("--file", "x", {File})},
     {{"-o", "--", "x", "y"}, kMissingOutput},  // "x" is the input: the pending option fails
 
     // Values that look like options.
@@ -125,7 +129,7 @@ const Case kCases[] = {
     {{"--", "-x"}, Record{.input = "-x"}},
     {{"--", "--"}, Record{.input = "--"}},
     {{"--", "--", "--"}, surplus("--")},
-    {{"--"}, missing_input({"input"})},
+    {{"--"}, missing_input({Input})},
     {{"-"}, Record{.input = "-"}},
     {{""}, Record{.input = ""}},
     {{"help"}, Record{.input = "help"}},
@@ -152,30 +156,32 @@ const Case kCases[] = {
     {{"-oa", "--output=b"}, repeated("--output <OUTPUT>")},
 
     // Unrecognised long options and suggestions.
-    {{"--fil", "x"}, suggested("--fil", "--file", {"file", "Cli"})},
-    {{"--fil=x"}, suggested("--fil", "--file", {"file", "Cli"})},
-    {{"x", "--fil"}, suggested("--fil", "--file", {"input", "Cli", "file"})},
-    {{"-f", "--fil"}, suggested("--fil", "--file", {"file", "Cli"})},
-    {{"-l", "--fil"}, suggested("--fil", "--file", {"line_by_line", "Cli", "file"})},
-    {{"--hlep"}, suggested("--hlep", "--help", {"help"})},
-    {{"x", "--hlep"}, suggested("--hlep", "--help", {"input", "Cli", "help"})},
-    {{"--fel", "x"}, suggested("--fel", "--help", {"help"})},
-    {{"--outzz"}, suggested("--outzz", "--output", {"output", "Cli"})},
-    {{"--f"}, suggested("--f", "--file", {"file", "Cli"})},
+    {{"--fil", "x"}, suggested("--fil", "--file", {File, kCli})},
+    {{"--fil=x"}, suggested("--fil", "--file", {File, kCli})},
+    {{"x", "--fil"}, suggested("--fil", "--file", {Input, kCli, File})},
+    {{"-f", "--fil"}, suggested("--fil", "--file", {File, kCli})},
+    {{"-l", "--fil"}, suggested("--fil", "--file", {LineByLine, kCli, File})},
+    {{"--hlep"}, suggested("--hlep", "--help", {Help})},
+    {{"x", "--hlep"}, suggested("--hlep", "--help", {Input, kCli, Help})},
+    {{"--fel", "x"}, suggested("--fel", "--help", {Help})},
+    {{"--outzz"}, suggested("--outzz", "--output", {Output, kCli})},
+    {{"--f"}, suggested("--f", "--file", {File, kCli})},
     {{"--l"}, unexpected("--l")},
     {{"--FILE", "x"}, unexpected("--FILE")},
-    {{"--out", "x"}, suggested("--out", "--output", {"output", "Cli"})},
+    {{"--out", "x"}, suggested("--out", "--output", {Output, kCli})},
+    {{"--verison"}, suggested("--verison", "--version", {Version})},
+    {{"--line-by-lin", "x"}, suggested("--line-by-lin", "--line-by-line", {LineByLine, kCli})},
     {{"--bogus", "--help"}, unexpected("--bogus")},
-    {{"notes.txt", "--zzz"}, unexpected("--zzz", {"input", "Cli"})},
+    {{"notes.txt", "--zzz"}, unexpected("--zzz", {Input, kCli})},
     {{"--=x"}, unexpected("--")},
 
     // A value attached to a flag.
-    {{"--file=yes", "x"}, unexpected_value("--file", "yes", {"file"})},
-    {{"--file=", "x"}, unexpected_value("--file", "", {"file"})},
-    {{"-l", "--file=yes", "x"}, unexpected_value("--file", "yes", {"line_by_line", "Cli", "file"})},
-    {{"x", "--file=yes"}, unexpected_value("--file", "yes", {"file"})},
-    {{"x", "-l", "--file=yes"}, unexpected_value("--file", "yes", {"Cli", "line_by_line", "file"})},
-    {{"--help=x"}, unexpected_value("--help", "x", {"help"})},
+    {{"--file=yes", "x"}, unexpected_value("--file", "yes", {File})},
+    {{"--file=", "x"}, unexpected_value("--file", "", {File})},
+    {{"-l", "--file=yes", "x"}, unexpected_value("--file", "yes", {LineByLine, kCli, File})},
+    {{"x", "--file=yes"}, unexpected_value("--file", "yes", {File})},
+    {{"x", "-l", "--file=yes"}, unexpected_value("--file", "yes", {kCli, LineByLine, File})},
+    {{"--help=x"}, unexpected_value("--help", "x", {Help})},
 
     // Requests end the parse where they stand.
     {{"-h", "extra"}, help(RequestForm::Short)},
@@ -201,9 +207,9 @@ const Case kCases[] = {
     {{"-o", kEsc, "x"}, Record{.input = "x", .output = kEsc}},
     {{"-o\xff", "x"}, Record{.input = "x", .output = kEsc}},
     {{"--output=a\xff", "x"}, Record{.input = "x", .output = "a\xff"}},
-    {{"--fi\xffle"}, suggested("--fi\xef\xbf\xbdle", "--file", {"file", "Cli"})},
+    {{"--fi\xffle"}, suggested("--fi\xef\xbf\xbdle", "--file", {File, kCli})},
     {{"--\xff"}, unexpected("--\xef\xbf\xbd")},
-    {{"--file=\xff", "x"}, unexpected_value("--file", "\xef\xbf\xbd", {"file"})},
+    {{"--file=\xff", "x"}, unexpected_value("--file", "\xef\xbf\xbd", {File})},
     {{"-f\xffx", "y"}, unexpected("-\xef\xbf\xbdx")},
     {{"-\xff"}, unexpected("-\xef\xbf\xbd")},
 };
@@ -215,12 +221,11 @@ std::string describe(const std::vector<std::string>& args) {
 }
 
 TEST(ParseArguments, OutcomeTable) {
-  const CommandSpec cmd = completed();
   for (const Case& c : kCases) {
     SCOPED_TRACE(describe(c.args));
     std::vector<OsString> args;
     for (const auto& a : c.args) args.emplace_back(a);
-    const auto values = parse_arguments(cmd, args);
+    const auto values = parse_arguments(args);
     if (const auto* error = std::get_if<ParseError>(&c.expected)) {
       ASSERT_FALSE(values) << "parsed, expected an error";
       EXPECT_EQ(values.error(), *error);
@@ -228,47 +233,17 @@ TEST(ParseArguments, OutcomeTable) {
     }
     const Record& want = std::get<Record>(c.expected);
     ASSERT_TRUE(values) << ::testing::PrintToString(values.error());
-    const auto cli = fill_cli(*values);
-    ASSERT_TRUE(cli);
-    EXPECT_EQ(cli->input, want.input);
-    EXPECT_EQ(cli->file, want.file);
-    EXPECT_EQ(cli->output ? std::optional(cli->output->bytes()) : std::nullopt, want.output);
-    EXPECT_EQ(cli->line_by_line, want.line_by_line);
-  }
-}
-
-// Records come in the order first stored, the group right after its first member, then the
-// defaults in definition order.
-TEST(ParseArguments, ValueRecordsAndOrigins) {
-  const CommandSpec cmd = completed();
-  const std::vector<OsString> args = {OsString("-l"), OsString("notes.txt"), OsString("-oout")};
-  const auto values = parse_arguments(cmd, args);
-  ASSERT_TRUE(values);
-  using enum ValueOrigin;
-  const std::vector<ValueRecord> expected = {
-      {"line_by_line", false, {true}, FromCommandLine},
-      {"Cli",
-       true,
-       {std::string("line_by_line"), std::string("input"), std::string("output")},
-       FromCommandLine},
-      {"input", false, {std::string("notes.txt")}, FromCommandLine},
-      {"output", false, {OsString("out")}, FromCommandLine},
-      {"file", false, {false}, FromDefault},
-  };
-  ASSERT_EQ(values->records.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(expected[i].id);
-    EXPECT_EQ(values->records[i].id, expected[i].id);
-    EXPECT_EQ(values->records[i].is_group, expected[i].is_group);
-    EXPECT_EQ(values->records[i].values, expected[i].values);
-    EXPECT_EQ(values->records[i].origin, expected[i].origin);
+    const Cli cli = fill_cli(*values);
+    EXPECT_EQ(cli.input, want.input);
+    EXPECT_EQ(cli.file, want.file);
+    EXPECT_EQ(cli.output ? std::optional(cli.output->bytes()) : std::nullopt, want.output);
+    EXPECT_EQ(cli.line_by_line, want.line_by_line);
   }
 }
 
 // Arbitrary vectors built from the pieces that steer the grammar: nothing crashes, every
-// success yields a complete record, and the error values stay within their kinds' shapes.
+// success has its input, and the error values stay within their kinds' shapes.
 TEST(ParseArguments, GeneratedVectors) {
-  const CommandSpec cmd = completed();
   const std::vector<std::string> pieces = {"-",        "--",      "=",    "f",      "o",
                                            "l",        "h",       "V",    "x",      "\xff",
                                            "\xc3\xa9", "\xc3",    "file", "output", "line-by-line",
@@ -288,17 +263,13 @@ TEST(ParseArguments, GeneratedVectors) {
     std::string trace = "args:";
     for (const auto& a : args) trace += " [" + a.bytes() + "]";
     SCOPED_TRACE(trace);
-    const auto values = parse_arguments(cmd, args);
+    const auto values = parse_arguments(args);
     if (values) {
-      const ValueRecord* input = values->find("input");
-      ASSERT_TRUE(input);
-      EXPECT_EQ(input->origin, ValueOrigin::FromCommandLine);
-      ASSERT_TRUE(fill_cli(*values));
+      EXPECT_TRUE(values->has(Input));
       continue;
     }
     const ParseError& e = values.error();
     EXPECT_FALSE(e.similar_long && e.escape_tip);
-    EXPECT_FALSE(e.plain_message);
     if (e.kind == ParseErrorKind::MissingValue) {
       EXPECT_EQ(e.arg_text, "--output <OUTPUT>");
     }
@@ -306,6 +277,57 @@ TEST(ParseArguments, GeneratedVectors) {
     if (e.kind == ParseErrorKind::UnexpectedArgument && (e.escape_tip || e.similar_long)) {
       EXPECT_TRUE(e.arg_text.starts_with("-")) << e.arg_text;
     }
+  }
+}
+
+TEST(JaroSimilarity, WorkedValues) {
+  struct Case {
+    std::u32string_view a, b;
+    double expected;
+  } cases[] = {
+      {U"fil", U"file", 11.0 / 12},
+      {U"f", U"file", 0.75},
+      {U"l", U"line-by-line", 0.6944},
+      {U"fel", U"file", 0.7222},
+      {U"fel", U"help", 0.7222},
+      {U"FILE", U"file", 0.0},
+      {U"bogus", U"output", 0.5778},
+      {U"", U"", 1.0},
+      {U"", U"file", 0.0},
+      {U"file", U"", 0.0},
+      {U"file", U"file", 1.0},
+      {U"martha", U"marhta", 0.9444},                 // one transposition
+      {U"\u00e9t\u00e9", U"\u00e9t\u00e9s", 0.9167},  // scalars, not bytes
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(jaro_similarity(c.a, c.b), c.expected, 5e-5)
+        << std::string(c.a.begin(), c.a.end()) << " / " << std::string(c.b.begin(), c.b.end());
+  }
+  // Equal scores computed the same way are equal exactly, which the tie rule relies on.
+  EXPECT_EQ(jaro_similarity(U"fel", U"file"), jaro_similarity(U"fel", U"help"));
+  // 7/10 in exact arithmetic lands just above 0.7 in double precision.
+  EXPECT_GT(jaro_similarity(U"outzz", U"output"), 0.7);
+}
+
+TEST(UsageName, FileNameOfTheProgramPath) {
+  struct Case {
+    const char* program;
+    std::string expected;
+  } cases[] = {
+      {"flip-text", "flip-text"},
+      {"/usr/local/bin/flip-text", "flip-text"},
+      {"/opt/tools/flip-text.exe", "flip-text.exe"},
+      {"./renamed", "renamed"},
+      {"/opt/\xc3\xa9", "\xc3\xa9"},
+      // No file name, or one that is not valid Unicode: the command name.
+      {"", "flip-text"},
+      {"/usr/bin/", "flip-text"},
+      {".", "flip-text"},
+      {"bin/..", "flip-text"},
+      {"/opt/fl\xffip", "flip-text"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(usage_name(OsString(c.program)), c.expected) << c.program;
   }
 }
 
