@@ -1,9 +1,6 @@
 # What `cmake --install` puts where, and the Debian package built from the same rules.
 include(GNUInstallDirs)
 
-set(FLIP_ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/zsh/site-functions
-    CACHE STRING "Where the zsh completion goes, under the prefix (Debian: share/zsh/vendor-completions)")
-
 if(WIN32)
   # The Windows archive holds everything side by side: the program, its documents and the
   # PowerShell completion.
@@ -16,7 +13,9 @@ else()
   # The page carries the project version, so it is configured rather than copied.
   set(FLIP_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/flip-text.1)
   configure_file(${PROJECT_SOURCE_DIR}/man/flip-text.1.in ${FLIP_MANUAL_PAGE} @ONLY)
-  install(FILES ${FLIP_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(NOT FLIP_DEBIAN_PACKAGE)
+    install(FILES ${FLIP_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
   set(completion ${PROJECT_SOURCE_DIR}/completion)
   install(FILES ${completion}/flip-text.bash
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME flip-text)
@@ -30,11 +29,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${FLIP_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reverse text or UTF-8 files, character by character")
 set(CPACK_PACKAGE_DESCRIPTION
-    "flip-text reverses its argument one Unicode scalar value at a time and prints the
-result. With --file it reverses the contents of a UTF-8 file instead, as a whole or,
-with --line-by-line, each line on its own; with --output it writes the result into a
-file. Help and error screens are coloured on terminals, as NO_COLOR, CLICOLOR_FORCE
-and CLICOLOR ask.")
+    "flip-text reverses its argument one Unicode scalar value at a time and
+prints the result. With --file it reverses the contents of a UTF-8 file
+instead, as a whole or, with --line-by-line, each line on its own; with
+--output it writes the result into a file. Help and error screens are
+coloured on terminals, as NO_COLOR, CLICOLOR_FORCE and CLICOLOR ask.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -48,6 +47,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # dependencies from what the binary actually links.
   if(NOT FLIP_STATIC)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
+  if(FLIP_DEBIAN_PACKAGE)
+    include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
   endif()
 endif()
 
@@ -65,13 +67,16 @@ include(CPack)
 
 # The tree that makes the package checks it: the package is built with the tree's own CPack
 # configuration, unpacked and its metadata and program checked (ctest --preset package).
-if(FLIP_TEST_PACKAGE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(FLIP_TEST_PACKAGE AND FLIP_DEBIAN_PACKAGE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   enable_testing()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME package.deb
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/install/check_package.py
                    --cpack ${CMAKE_CPACK_COMMAND} --build-dir ${PROJECT_BINARY_DIR}
-                   --version ${PROJECT_VERSION} --scratch ${PROJECT_BINARY_DIR}/package-test)
+                   --source-dir ${PROJECT_SOURCE_DIR} --page ${FLIP_MANUAL_PAGE}
+                   --version ${PROJECT_VERSION}-${FLIP_DEBIAN_REVISION}
+                   --source-date-epoch ${FLIP_SOURCE_DATE_EPOCH}
+                   --zsh-dir ${FLIP_ZSH_COMPLETION_DIR} --scratch ${PROJECT_BINARY_DIR}/package-test)
   set_tests_properties(package.deb PROPERTIES LABELS package)
 endif()
 

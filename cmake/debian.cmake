@@ -1,0 +1,76 @@
+# The Debian package as the policy asks: the manual page and the changelogs compressed with
+# `gzip -9n`, the copyright in the machine-readable form, a Debian revision, and every time stamp
+# taken from the last commit (SOURCE_DATE_EPOCH), so that the same sources give the same bytes.
+# The time of the last commit, unless the caller gave one; the tree of a source archive, which
+# has no history, takes the time of its CHANGELOG.md.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(FLIP_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+                  OUTPUT_VARIABLE FLIP_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET RESULT_VARIABLE failed)
+  if(failed OR NOT FLIP_SOURCE_DATE_EPOCH)
+    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CHANGELOG.md FLIP_SOURCE_DATE_EPOCH "%s" UTC)
+  endif()
+endif()
+set(saved "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${FLIP_SOURCE_DATE_EPOCH})
+string(TIMESTAMP FLIP_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${saved}")
+
+# A text as the body of a copyright-file field: every line indented by one space, an empty
+# line as " .".
+function(flip_debian_field_text out text)
+  string(STRIP "${text}" text)
+  string(REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text "${text}")
+  set(${out} " ${text}" PARENT_SCOPE)
+endfunction()
+
+# Both licence texts come from LICENSE, where the project keeps them: the project's own from
+# its permission notice to the first rule, the Unicode one from its title to the data
+# package's notice.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(FIND "${license}" "Permission is hereby granted" mit_start)
+string(FIND "${license}" "\n\n---" mit_end)
+string(FIND "${license}" "UNICODE LICENSE V3" unicode_start)
+string(FIND "${license}" "\n\n@unicode/" unicode_end)
+if(mit_start LESS 0 OR mit_end LESS mit_start OR unicode_start LESS 0
+   OR unicode_end LESS unicode_start)
+  message(FATAL_ERROR "LICENSE does not hold the MIT and Unicode texts in the expected order")
+endif()
+math(EXPR length "${mit_end} - ${mit_start}")
+string(SUBSTRING "${license}" ${mit_start} ${length} text)
+flip_debian_field_text(FLIP_MIT_TEXT "${text}")
+math(EXPR length "${unicode_end} - ${unicode_start}")
+string(SUBSTRING "${license}" ${unicode_start} ${length} text)
+flip_debian_field_text(FLIP_UNICODE_TEXT "${text}")
+
+set(debian ${PROJECT_BINARY_DIR}/debian)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${debian}/copyright @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.Debian.in ${debian}/changelog.Debian
+               @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/source-date.cmake.in ${debian}/source-date.cmake
+               @ONLY)
+
+# gzip -n leaves the name and time of the input out of the compressed file.
+find_program(FLIP_GZIP gzip REQUIRED)
+set(compressed)
+foreach(pair "${FLIP_MANUAL_PAGE}:flip-text.1.gz" "${PROJECT_SOURCE_DIR}/CHANGELOG.md:changelog.gz"
+             "${debian}/changelog.Debian:changelog.Debian.gz")
+  string(REGEX REPLACE ":[^:]*$" "" input "${pair}")
+  string(REGEX REPLACE "^.*:" "${debian}/" output "${pair}")
+  add_custom_command(OUTPUT ${output} COMMAND ${FLIP_GZIP} -9n -c ${input} > ${output}
+                     DEPENDS ${input} VERBATIM)
+  list(APPEND compressed ${output})
+endforeach()
+add_custom_target(flip_debian_files ALL DEPENDS ${compressed})
+
+install(FILES ${debian}/flip-text.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${debian}/copyright ${debian}/changelog.gz ${debian}/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/flip-text)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME flip-text)
+
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${FLIP_DEBIAN_REVISION})
+set(CPACK_PROJECT_CONFIG_FILE ${debian}/source-date.cmake)
