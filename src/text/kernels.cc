@@ -14,14 +14,33 @@ namespace {
 
 using Byte = unsigned char;
 
-std::uint64_t load_word(const void* p) {
-  std::uint64_t w;
+template <typename Word>
+Word load(const void* p) {
+  Word w;
   std::memcpy(&w, p, sizeof w);
   return w;
 }
 
-void store_word(void* p, std::uint64_t w) {
+template <typename Word>
+void store_reversed(char* p, Word w) {
+  w = std::byteswap(w);
   std::memcpy(p, &w, sizeof w);
+}
+
+// Reverses the bytes of a line of 8 * Words to 16 * Words bytes from `src` to `dst`: the first
+// and the last 8 * Words bytes are read into registers before anything is written, so the two
+// may overlap.
+template <std::size_t Words>
+void move_reversed_ends(char* dst, const char* src, std::size_t size) {
+  std::uint64_t front[Words], back[Words];
+  for (std::size_t i = 0; i < Words; ++i) {
+    front[i] = load<std::uint64_t>(src + 8 * i);
+    back[i] = load<std::uint64_t>(src + size - 8 * (Words - i));
+  }
+  for (std::size_t i = 0; i < Words; ++i) {
+    store_reversed(dst + 8 * i, back[Words - 1 - i]);
+    store_reversed(dst + size - 8 * (i + 1), front[i]);
+  }
 }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
@@ -45,7 +64,7 @@ bool validate(const char* bytes, std::size_t size) {
   const Byte* p = reinterpret_cast<const Byte*>(bytes);
   const Byte* const end = p + size;
   while (p < end) {
-    if (end - p >= 8 && (load_word(p) & kHighBits) == 0) {
+    if (end - p >= 8 && (load<std::uint64_t>(p) & kHighBits) == 0) {
       p += 8;
     } else if (*p < 0x80) {
       ++p;
@@ -63,9 +82,9 @@ void swap_reversed(char* front, char* back, std::size_t size) {
   std::size_t i = 0;
   for (; size - i >= 8; i += 8) {
     char* const b = back + size - i - 8;
-    const std::uint64_t f = load_word(front + i);
-    store_word(front + i, std::byteswap(load_word(b)));
-    store_word(b, std::byteswap(f));
+    const auto f = load<std::uint64_t>(front + i);
+    store_reversed(front + i, load<std::uint64_t>(b));
+    store_reversed(b, f);
   }
   for (; i < size; ++i) std::swap(front[i], back[size - 1 - i]);
 }
@@ -73,7 +92,7 @@ void swap_reversed(char* front, char* back, std::size_t size) {
 void restore_groups(char* bytes, std::size_t size) {
   std::size_t i = 0;
   while (i < size) {
-    if (size - i >= 8 && (load_word(bytes + i) & kHighBits) == 0) {
+    if (size - i >= 8 && (load<std::uint64_t>(bytes + i) & kHighBits) == 0) {
       i += 8;
       continue;
     }
@@ -96,14 +115,39 @@ std::uint64_t line_feeds(const char* block) {
   return found;
 }
 
+// Lines up to 128 bytes, the common case, go through registers.
+void move_reversed(char* dst, const char* src, std::size_t size) {
+  if (size > 128) {
+    if (dst != src) std::memmove(dst, src, size);
+    swap_reversed(dst, dst + (size + 1) / 2, size / 2);
+  } else if (size > 64) {
+    move_reversed_ends<8>(dst, src, size);
+  } else if (size > 32) {
+    move_reversed_ends<4>(dst, src, size);
+  } else if (size > 16) {
+    move_reversed_ends<2>(dst, src, size);
+  } else if (size >= 8) {
+    move_reversed_ends<1>(dst, src, size);
+  } else if (size >= 4) {
+    const auto a = load<std::uint32_t>(src), b = load<std::uint32_t>(src + size - 4);
+    store_reversed(dst, b);
+    store_reversed(dst + size - 4, a);
+  } else if (size > 0) {
+    const char first = src[0], middle = src[size / 2], last = src[size - 1];
+    dst[0] = last;
+    dst[size / 2] = middle;
+    dst[size - 1] = first;
+  }
+}
+
 }  // namespace portable
 
 namespace {
 
 constexpr Kernels kPortable{portable::validate, portable::swap_reversed, portable::restore_groups,
-                            portable::line_feeds};
+                            portable::line_feeds, portable::move_reversed};
 
-constexpr KernelPath kVectorPaths[] = {KernelPath::Sse2, KernelPath::Avx2};
+constexpr KernelPath kVectorPaths[] = {KernelPath::Ssse3, KernelPath::Avx2};
 
 const Kernels* kernels_of(KernelPath path) {
   return path == KernelPath::Portable ? &kPortable : vector_kernels(path);
@@ -150,8 +194,8 @@ std::string_view path_name(KernelPath path) {
   switch (path) {
     case KernelPath::Portable:
       return "portable";
-    case KernelPath::Sse2:
-      return "sse2";
+    case KernelPath::Ssse3:
+      return "ssse3";
     case KernelPath::Avx2:
       return "avx2";
   }

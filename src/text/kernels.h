@@ -24,8 +24,8 @@ namespace flip::kernels {
 
 enum class KernelPath {
   Portable,  // plain C++, any processor
-  Sse2,      // x86-64 baseline
-  Avx2,      // x86-64 with AVX2, chosen at run time
+  Ssse3,     // x86-64 with SSSE3 (16-byte vectors with byte shuffles), chosen at run time
+  Avx2,      // x86-64 with AVX2 (32-byte vectors), chosen at run time
 };
 
 struct Kernels {
@@ -40,6 +40,9 @@ struct Kernels {
   void (*restore_groups)(char* bytes, std::size_t size);
   // Bit i is set when block[i] is a line feed, for the 64 bytes at `block`.
   std::uint64_t (*line_feeds)(const char* block);
+  // Writes the `size` bytes at `src` in reverse order to `dst`, which lies at or before `src`
+  // and may overlap it (a line moves left over the carriage returns dropped before it).
+  void (*move_reversed)(char* dst, const char* src, std::size_t size);
 };
 
 // The kernels the public operations run.
@@ -65,6 +68,7 @@ bool validate(const char* bytes, std::size_t size);
 void swap_reversed(char* front, char* back, std::size_t size);
 void restore_groups(char* bytes, std::size_t size);
 std::uint64_t line_feeds(const char* block);
+void move_reversed(char* dst, const char* src, std::size_t size);
 }  // namespace portable
 
 // The vector kernels of `path` when this build has them and this processor can run them;

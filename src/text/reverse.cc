@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "text/kernels.h"
 #include "text/utf8.h"
@@ -13,62 +12,6 @@ namespace {
 // Whole-text reversal and line restoring work on pieces of this size, so that the bytes are
 // still in the cache when the groups are restored.
 constexpr std::size_t kPiece = 64 * 1024;
-
-template <typename Word>
-Word load(const char* p) {
-  Word w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-template <typename Word>
-void store_reversed(char* p, Word w) {
-  w = std::byteswap(w);
-  std::memcpy(p, &w, sizeof w);
-}
-
-// Reverses the bytes of a line of 8 * Words to 16 * Words bytes from `src` to `dst`: the first
-// and the last 8 * Words bytes are read into registers before anything is written, so the two
-// may overlap.
-template <std::size_t Words>
-void move_reversed_ends(char* dst, const char* src, std::size_t size) {
-  std::uint64_t front[Words], back[Words];
-  for (std::size_t i = 0; i < Words; ++i) {
-    front[i] = load<std::uint64_t>(src + 8 * i);
-    back[i] = load<std::uint64_t>(src + size - 8 * (Words - i));
-  }
-  for (std::size_t i = 0; i < Words; ++i) {
-    store_reversed(dst + 8 * i, back[Words - 1 - i]);
-    store_reversed(dst + size - 8 * (i + 1), front[i]);
-  }
-}
-
-// Writes the `size` bytes at `src` in reverse order to `dst`, which lies at or before `src` and
-// may overlap it (a line moves left over the carriage returns dropped before it). Lines up to
-// 128 bytes, the common case, go through registers.
-void move_reversed(const kernels::Kernels& k, char* dst, const char* src, std::size_t size) {
-  if (size > 128) {
-    if (dst != src) std::memmove(dst, src, size);
-    kernels::reverse_bytes(k, dst, size);
-  } else if (size > 64) {
-    move_reversed_ends<8>(dst, src, size);
-  } else if (size > 32) {
-    move_reversed_ends<4>(dst, src, size);
-  } else if (size > 16) {
-    move_reversed_ends<2>(dst, src, size);
-  } else if (size >= 8) {
-    move_reversed_ends<1>(dst, src, size);
-  } else if (size >= 4) {
-    const auto a = load<std::uint32_t>(src), b = load<std::uint32_t>(src + size - 4);
-    store_reversed(dst, b);
-    store_reversed(dst + size - 4, a);
-  } else if (size > 0) {
-    const char first = src[0], middle = src[size / 2], last = src[size - 1];
-    dst[0] = last;
-    dst[size / 2] = middle;
-    dst[size - 1] = first;
-  }
-}
 
 }  // namespace
 
@@ -120,7 +63,7 @@ std::size_t reverse_lines_in_place(std::span<char> text) {
     for (; lfs != 0; lfs &= lfs - 1) {
       const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(lfs));
       const std::size_t end = at > start && t[at - 1] == '\r' ? at - 1 : at;
-      move_reversed(k, t + w, t + start, end - start);
+      k.move_reversed(t + w, t + start, end - start);
       w += end - start;
       start = at + 1;
       if (start == size) break;
@@ -132,7 +75,7 @@ std::size_t reverse_lines_in_place(std::span<char> text) {
     }
   }
   if (start < size) {  // a last line without a terminator
-    move_reversed(k, t + w, t + start, size - start);
+    k.move_reversed(t + w, t + start, size - start);
     w += size - start;
   }
   k.restore_groups(t + restored, w - restored);
