@@ -140,10 +140,10 @@ void pass_on(HANDLE from, HANDLE to) {
 }
 
 // The screen buffer as text, in UTF-8: each row up to the cursor without its trailing spaces,
-// rows ended by a line feed (the cursor's own row only when it holds text). Where a cell's
-// attribute differs from the one before it (for a row's first cell: the attribute before the
-// run), the new attribute stands before the cell as "{XXXX}". Then one line gives the text
-// attribute the buffer has after the run: "attribute after the run: XXXX".
+// ended by a line feed; the cursor's own row only when the cursor has left its start. Where a
+// cell's attribute differs from the one before it (for a row's first cell: the attribute
+// before the run), the new attribute stands before the cell as "{XXXX}". Then one line gives
+// the text attribute the buffer has after the run: "attribute after the run: XXXX".
 std::string screen_text(HANDLE screen, WORD before) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!::GetConsoleScreenBufferInfo(screen, &info)) return "screen not readable\n";
