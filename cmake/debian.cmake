@@ -1,22 +1,15 @@
 # The Debian package as the policy asks: the manual page and the changelogs compressed with
-# `gzip -9n`, the copyright in the machine-readable form, a Debian revision, and every time stamp
-# taken from the last commit (SOURCE_DATE_EPOCH), so that the same sources give the same bytes.
-# The time of the last commit, unless the caller gave one; the tree of a source archive, which
-# has no history, takes the time of its CHANGELOG.md.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(FLIP_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
-else()
-  execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
-                  OUTPUT_VARIABLE FLIP_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                  ERROR_QUIET RESULT_VARIABLE failed)
-  if(failed OR NOT FLIP_SOURCE_DATE_EPOCH)
-    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CHANGELOG.md FLIP_SOURCE_DATE_EPOCH "%s" UTC)
-  endif()
-endif()
-set(saved "$ENV{SOURCE_DATE_EPOCH}")
+# `gzip -9n`, the copyright in the machine-readable form, a Debian revision, and the changelog
+# entry dated at the source date (cmake/install.cmake).
+# string(TIMESTAMP) formats the time that SOURCE_DATE_EPOCH holds.
+set(caller_date "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${FLIP_SOURCE_DATE_EPOCH})
 string(TIMESTAMP FLIP_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${saved}")
+if(caller_date STREQUAL "")
+  unset(ENV{SOURCE_DATE_EPOCH})
+else()
+  set(ENV{SOURCE_DATE_EPOCH} ${caller_date})
+endif()
 
 # A text as the body of a copyright-file field: every line indented by one space, an empty
 # line as " .".
@@ -50,8 +43,6 @@ set(debian ${PROJECT_BINARY_DIR}/debian)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${debian}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.Debian.in ${debian}/changelog.Debian
                @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/source-date.cmake.in ${debian}/source-date.cmake
-               @ONLY)
 
 # gzip -n leaves the name and time of the input out of the compressed file.
 find_program(FLIP_GZIP gzip REQUIRED)
@@ -73,4 +64,3 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME flip-text)
 
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${FLIP_DEBIAN_REVISION})
-set(CPACK_PROJECT_CONFIG_FILE ${debian}/source-date.cmake)

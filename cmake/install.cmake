@@ -38,6 +38,24 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Every time stamp in a package is the source date, so that the same sources give the same
+# bytes: the SOURCE_DATE_EPOCH of the environment, else the time of the last commit, else (in a
+# tree without history) that of CHANGELOG.md. CPack reads it from its environment, which the
+# project's CPack file sets unless the caller did.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(FLIP_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+                  OUTPUT_VARIABLE FLIP_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET RESULT_VARIABLE failed)
+  if(failed OR NOT FLIP_SOURCE_DATE_EPOCH)
+    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CHANGELOG.md FLIP_SOURCE_DATE_EPOCH "%s" UTC)
+  endif()
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake.in
+               ${PROJECT_BINARY_DIR}/source-date.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/source-date.cmake)
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Builds the Windows archive of a release tree and checks it: its files, its SHA256SUMS, and the
-program inside, read from its PE headers and resources (version information, manifest, OS
+"""Builds the Windows archive of a release tree twice and checks it: the two are byte-identical,
+its files, its SHA256SUMS, and the program inside, read from its PE headers and resources (version information, manifest, OS
 versions, no debug sections, no link time). Then builds the program twice more, in two fresh
 trees at other paths, and expects the same bytes each time.
 
@@ -15,6 +15,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
@@ -197,6 +198,16 @@ def check_archive(directory: str, name: str, source_dir: str) -> tuple:
     return failures, files.get(f"{name}/flip-text.exe")
 
 
+def make_archive(args, directory: str) -> str:
+    """Makes the archive with the tree's CPack configuration; returns the directory."""
+    config = os.path.join(args.build_dir, "CPackConfig.cmake")
+    # The tree's own source date, not one that the caller's environment may hold.
+    env = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
+    subprocess.run([args.cpack, "--config", config, "-B", directory], env=env, check=True,
+                   stdout=subprocess.DEVNULL)
+    return directory
+
+
 def build_program(args, tree: str) -> bytes:
     """The release program, configured and built afresh in this tree."""
     shutil.rmtree(tree, ignore_errors=True)
@@ -216,11 +227,16 @@ def main() -> int:
     args = parser.parse_args()
 
     shutil.rmtree(args.scratch, ignore_errors=True)
-    config = os.path.join(args.build_dir, "CPackConfig.cmake")
-    subprocess.run([args.cpack, "--config", config, "-B", args.scratch], check=True,
-                   stdout=subprocess.DEVNULL)
     name = f"flip-text-{args.version}-x86_64-windows"
-    failures, program = check_archive(args.scratch, name, args.source_dir)
+    first = make_archive(args, os.path.join(args.scratch, "first"))
+    # The second archive is made on a later second, so that a time stamp taken from the clock
+    # would differ.
+    time.sleep(1.0 - time.time() % 1.0)
+    second = make_archive(args, os.path.join(args.scratch, "second"))
+    failures, program = check_archive(first, name, args.source_dir)
+    if open(os.path.join(first, f"{name}.zip"), "rb").read() != \
+            open(os.path.join(second, f"{name}.zip"), "rb").read():
+        failures.append("two builds of the archive differ")
     if program is None:
         failures.append("the archive holds no flip-text.exe")
     else:
