@@ -12,13 +12,18 @@ loader=$3
 server=$4
 case $action in
   start)
+    # A server left over from an earlier run is ended first, as at the stop.
+    "$server" -k </dev/null >/dev/null 2>&1 || true
+    "$server" -w </dev/null >/dev/null 2>&1
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     "$server" -p </dev/null >/dev/null 2>&1
     "$loader" wineboot -i </dev/null >/dev/null 2>&1
     ;;
   stop)
+    # The server writes the registry into the prefix as it ends: wait for it, then remove it.
     "$server" -k </dev/null >/dev/null 2>&1 || true
+    "$server" -w </dev/null >/dev/null 2>&1
     rm -rf "$WINEPREFIX"
     ;;
   *)
