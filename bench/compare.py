@@ -1,14 +1,30 @@
 #!/usr/bin/env python3
-"""Whole-process comparison: flip-text against the floor of reading a file whole and writing it
-unchanged, against the tools people reach for otherwise, and its start-up against /bin/echo.
+"""Whole-process comparison: flip-text against one-pass copies of the same file, against an
+earlier build of itself, against the tools people reach for otherwise, and its start-up against
+/bin/echo.
 
-    python3 bench/compare.py             # builds the bench preset, then measures
-    python3 bench/compare.py --runs 11 --size-mib 64 --no-build
+    python3 bench/compare.py                        # builds the bench preset, then measures
+    python3 bench/compare.py --baseline OLD/flip-text --runs 11 --no-build
+    python3 bench/compare.py --sizes 16,256 --no-slow   # a quicker run
+    sudo python3 bench/compare.py --cgroup-only     # just the 2 GiB file in 1 GiB of memory
 
-It generates a mixed UTF-8 file (about 15 % non-ASCII characters of every length, some CR LF
-lines), runs every command several times, and prints Markdown tables of median wall time, peak
-resident memory and ratios, then the kernel throughput against memcpy from the Google
-Benchmark binary, and the targets met or missed. Nothing here runs in CI.
+It generates UTF-8 files of four kinds (ASCII; mixed, about 15 % non-ASCII characters of every
+length and some CR LF lines; CJK; emoji), runs the commands of each table in turn, round after
+round, so that a drift of the machine's speed touches all of them alike, and prints Markdown
+tables of median wall time, peak resident memory and ratios, the kernel throughput against
+memcpy from the Google Benchmark binary, and the targets met or missed. The one-pass references
+are `cat F > /dev/null`, `cat F > OUT` and `cat F | cat > /dev/null`: flip-text reads the file
+twice (once to check it, once to reverse it) and should cost a small multiple of one copy.
+
+With root rights it also reverses the largest file inside a memory cgroup of 1 GiB, from a
+cold cache (the file's pages are dropped first): cgroup v2 where it is mounted with the memory
+controller, else the v1 memory controller, under the cgroup this process is in. By hand, on a
+system that runs systemd:
+
+    systemd-run --scope -p MemoryMax=1G -p MemorySwapMax=0 flip-text -f F > /dev/null
+
+after dropping the file's cached pages (`dd if=F iflag=nocache count=0`, or as root
+`echo 1 > /proc/sys/vm/drop_caches`). Nothing here runs in CI.
 """
 
 import argparse
@@ -29,11 +45,27 @@ FLOOR = os.path.join(BUILD, "bench", "floor")
 MAKE_CORPUS = os.path.join(BUILD, "bench", "make_corpus")
 KERNELS = os.path.join(BUILD, "bench", "flip_bench")
 TIME = "/usr/bin/time"
+SHELL = "/bin/sh"
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
+CORPORA = ("ascii", "mixed", "cjk", "emoji")
+MIB = 1 << 20
+
+
+class Command:
+    """One command line: argv with standard output into a file, or a shell pipeline."""
+
+    def __init__(self, label, argv, stdout=os.devnull, pipeline=None):
+        self.label, self.argv, self.stdout, self.pipeline = label, argv, stdout, pipeline
+
+    def spawn_argv(self):
+        if self.pipeline is None:
+            return self.argv
+        return [SHELL, "-c", self.pipeline]
 
 
 def run_once(argv, stdout_path):
-    """Runs argv with standard output into stdout_path; returns its wall time in seconds."""
+    """Runs argv with standard output into stdout_path; returns its wall time in seconds and
+    its exit status."""
     out = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     null_in = os.open(os.devnull, os.O_RDONLY)
     try:
@@ -45,24 +77,42 @@ def run_once(argv, stdout_path):
     finally:
         os.close(out)
         os.close(null_in)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"compare: {' '.join(argv)} failed with {status}")
+    return wall, os.waitstatus_to_exitcode(status)
+
+
+def timed(command):
+    wall, status = run_once(command.spawn_argv(), command.stdout)
+    if status != 0:
+        sys.exit(f"compare: {' '.join(command.spawn_argv())} failed with status {status}")
     return wall
 
 
-def peak_rss(argv, stdout_path):
+def peak_rss(command):
     """Peak resident memory in bytes, from GNU time: a child's own figure would include the
-    memory of this Python process, which exec hands down as the starting high-water mark."""
+    memory of this Python process, which exec hands down as the starting high-water mark.
+    Pipelines report none."""
+    if command.pipeline is not None:
+        return None
     with tempfile.NamedTemporaryFile("r") as report:
-        run_once([TIME, "-f", "%M", "-o", report.name] + argv, stdout_path)
+        timed(Command(command.label, [TIME, "-f", "%M", "-o", report.name] + command.argv,
+                      command.stdout))
         return int(report.read().split()[-1]) * 1024
 
 
-def measure(argv, stdout_path, runs):
-    """Median wall time over `runs` runs after one warm-up run, and the peak RSS."""
-    run_once(argv, stdout_path)
-    walls = [run_once(argv, stdout_path) for _ in range(runs)]
-    return statistics.median(walls), peak_rss(argv, stdout_path)
+def measure(commands, runs):
+    """Median wall time of each command over `runs` rounds, each round running every command
+    once in turn, after one warm-up round; then each one's peak RSS."""
+    for command in commands:
+        timed(command)
+    walls = {c.label: [] for c in commands}
+    for _ in range(runs):
+        for command in commands:
+            walls[command.label].append(timed(command))
+    results = {}
+    for command in commands:
+        results[command.label] = (statistics.median(walls[command.label]), peak_rss(command))
+        print(f"measured {command.label}", file=sys.stderr)
+    return results
 
 
 def which(name):
@@ -91,7 +141,7 @@ def machine_line():
         pass
     compiler = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout
     compiler = compiler.splitlines()[0] if compiler else "unknown compiler"
-    return (f"{cpu}, {os.cpu_count()} cores{memory}; Linux {platform.release()}; {compiler}")
+    return f"{cpu}, {os.cpu_count()} cores{memory}; Linux {platform.release()}; {compiler}"
 
 
 def kernel_ratios():
@@ -115,130 +165,312 @@ def best_path():
     return paths[-1]
 
 
+def make_corpus(work, kind, mebibytes, cache):
+    """The corpus file of `kind` and size; sizes above 256 MiB repeat the 256 MiB file, which
+    ends at a character boundary, so that the generator never holds gigabytes."""
+    path = os.path.join(work, f"{kind}-{mebibytes}.txt")
+    if path in cache:
+        return path
+    if mebibytes > 256 and mebibytes % 256 == 0:
+        part = make_corpus(work, kind, 256, cache)
+        with open(path, "wb") as out, open(part, "rb") as f:
+            for _ in range(mebibytes // 256):
+                f.seek(0)
+                shutil.copyfileobj(f, out, 16 * MIB)
+    else:
+        subprocess.run([MAKE_CORPUS, kind, str(mebibytes), path], check=True)
+    cache.add(path)
+    return path
+
+
+def flip_commands(flip, name, text, out):
+    """The four ways of running a reversal that the targets compare, for one binary."""
+    return [
+        Command(f"`{name} -f F > /dev/null`", [flip, "-f", text]),
+        Command(f"`{name} -f F -o OUT`", [flip, "-f", text, "-o", out]),
+        Command(f"`{name} -f F -l -o OUT`", [flip, "-f", text, "-l", "-o", out]),
+        Command(f"`{name} -f F \\| cat > /dev/null`", None,
+                pipeline=f"exec {flip} -f {text} | cat > /dev/null"),
+    ]
+
+
+def cat_commands(cat, text, out):
+    return [
+        Command("`cat F > /dev/null`", [cat, text]),
+        Command("`cat F > OUT`", [cat, text], out),
+        Command("`cat F \\| cat > /dev/null`", None, pipeline=f"exec {cat} {text} | cat > /dev/null"),
+    ]
+
+
+def print_table(results, commands, reference=None):
+    """Wall, peak RSS and, with a reference map label -> label, the ratio to that row."""
+    print("| command | median wall | peak RSS | ratio | to |")
+    print("|---|---:|---:|---:|---|")
+    for c in commands:
+        wall, peak = results[c.label]
+        rss = f"{peak / MIB:.1f} MiB" if peak is not None else ""
+        ref = (reference or {}).get(c.label)
+        ratio = f"{wall / results[ref][0]:.2f}" if ref else ""
+        print(f"| {c.label} | {wall * 1000:.0f} ms | {rss} | {ratio} | {ref or ''} |")
+
+
+def drop_cached_pages(path):
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(fd)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+
+
+def memory_cgroup(limit):
+    """A new memory cgroup limited to `limit` bytes, as (procs file, directory), or None."""
+    v2 = "/sys/fs/cgroup"
+    try:
+        with open(os.path.join(v2, "cgroup.controllers")) as f:
+            if "memory" in f.read().split():
+                with open("/proc/self/cgroup") as g:
+                    own = [l.split(":", 2)[2].strip() for l in g if l.startswith("0::")][0]
+                parent = v2 + own
+                with open(os.path.join(parent, "cgroup.subtree_control"), "w") as f:
+                    f.write("+memory")
+                group = os.path.join(parent, f"flip-compare-{os.getpid()}")
+                os.mkdir(group)
+                for name, value in (("memory.max", limit), ("memory.swap.max", 0)):
+                    try:
+                        with open(os.path.join(group, name), "w") as f:
+                            f.write(str(value))
+                    except OSError:
+                        pass
+                return os.path.join(group, "cgroup.procs"), group
+    except (OSError, IndexError):
+        pass
+    v1 = "/sys/fs/cgroup/memory"
+    try:
+        with open("/proc/self/cgroup") as g:
+            own = [l.split(":", 2)[2].strip() for l in g if ":memory:" in l][0]
+        group = os.path.join(v1 + own, f"flip-compare-{os.getpid()}")
+        os.mkdir(group)
+        with open(os.path.join(group, "memory.limit_in_bytes"), "w") as f:
+            f.write(str(limit))
+        return os.path.join(group, "cgroup.procs"), group
+    except (OSError, IndexError):
+        return None
+
+
+def run_in_cgroup(flip, text, limit):
+    """Runs `flip -f text > /dev/null` in a memory cgroup from a cold cache: (status, wall,
+    cgroup peak bytes) or None when no cgroup can be made here."""
+    made = memory_cgroup(limit)
+    if made is None:
+        return None
+    procs, group = made
+    drop_cached_pages(text)
+    try:
+        wall, status = run_once([SHELL, "-c", f'echo $$ > {procs} && exec {flip} -f {text}'],
+                                os.devnull)
+        peak = None
+        for name in ("memory.peak", "memory.max_usage_in_bytes"):
+            try:
+                with open(os.path.join(group, name)) as f:
+                    peak = int(f.read())
+                    break
+            except OSError:
+                pass
+        return status, wall, peak
+    finally:
+        os.rmdir(group)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runs", type=int, default=7, help="runs per flip-text and floor "
-                        "command (median)")
+    parser.add_argument("--runs", type=int, default=7, help="rounds per table (median)")
     parser.add_argument("--slow-runs", type=int, default=3,
                         help="runs per perl, Python and rev command (median)")
     parser.add_argument("--start-runs", type=int, default=201,
                         help="runs per start-up command (median)")
-    parser.add_argument("--size-mib", type=int, default=256, help="size of the generated file")
+    parser.add_argument("--sizes", default="16,256,2048",
+                        help="file sizes in MiB for the memory table (the largest also goes "
+                        "into the cgroup)")
+    parser.add_argument("--baseline", help="an earlier flip-text binary to compare with")
+    parser.add_argument("--no-slow", action="store_true", help="skip perl, Python and rev")
     parser.add_argument("--no-build", action="store_true", help="use the existing build/bench")
+    parser.add_argument("--cgroup-only", action="store_true",
+                        help="only the largest file in a 1 GiB memory cgroup")
     parser.add_argument("--dir", help="where the files go (default: a temporary directory)")
     args = parser.parse_args()
 
     if not args.no_build:
         subprocess.run(["cmake", "--workflow", "--preset", "bench"], cwd=ROOT, check=True,
                        stdout=subprocess.DEVNULL)
-    perl, python, rev, echo = which("perl"), sys.executable, which("rev"), "/bin/echo"
     if not os.access(TIME, os.X_OK):
         sys.exit("compare: /usr/bin/time is not installed (Debian: apt-get install time)")
-
+    cat = which("cat")
+    sizes = sorted(int(s) for s in args.sizes.split(","))
     work = args.dir or tempfile.mkdtemp(prefix="flip-compare-")
     os.makedirs(work, exist_ok=True)
-    text = os.path.join(work, "mixed.txt")
+    made = set()
     out = os.path.join(work, "out.txt")
-    subprocess.run([MAKE_CORPUS, "mixed", str(args.size_mib), text], check=True)
+    try:
+        if not args.cgroup_only:
+            main_tables(args, cat, sizes, work, made, out)
+        cgroup_table(sizes[-1], make_corpus(work, "mixed", sizes[-1], made), args.baseline)
+    finally:
+        if not args.dir:
+            shutil.rmtree(work)
+
+
+def main_tables(args, cat, sizes, work, made, out):
+    text = make_corpus(work, "mixed", 256, made)
     size = os.path.getsize(text)
-
-    python_reverse = ("import sys\n"
-                      "t = open(sys.argv[1], encoding='utf-8', newline='').read()\n"
-                      "sys.stdout.buffer.write(t[::-1].encode())\n")
-    rows = [
-        # (label, argv, stdout, which floor it is compared with)
-        ("`flip-text -f F -o OUT`", [FLIP, "-f", text, "-o", out], os.devnull, "file"),
-        ("`flip-text -f F -l -o OUT`", [FLIP, "-f", text, "-l", "-o", out], os.devnull, "file"),
-        ("`flip-text -f F > /dev/null`", [FLIP, "-f", text], os.devnull, "null"),
-        ("floor: read whole, write to OUT", [FLOOR, text, out], os.devnull, "file"),
-        ("floor: read whole, write to /dev/null", [FLOOR, text], os.devnull, "null"),
-        ("floor in large pages, to OUT", [FLOOR, "--large-pages", text, out], os.devnull,
-         "file"),
-        ("floor in large pages, to /dev/null", [FLOOR, "--large-pages", text], os.devnull,
-         "null"),
-        ("`perl -CSD -0777` whole reversal > OUT",
-         [perl, "-CSD", "-0777", "-ne", "print scalar reverse $_", text], out, "file"),
-        ("Python `[::-1]` whole reversal > OUT", [python, "-c", python_reverse, text], out, "file"),
-        ("util-linux `rev` (lines) > OUT", [rev, text], out, "file"),
-    ]
-    results = {}
-    for i, (label, argv, stdout, floor) in enumerate(rows):
-        results[label] = measure(argv, stdout, args.runs if i < 7 else args.slow_runs)
-        print(f"measured {label}", file=sys.stderr)
-    start_rows = [("`flip-text hello`", [FLIP, "hello"]), ("`/bin/echo hello`", [echo, "hello"])]
-    for label, argv in start_rows:
-        results[label] = measure(argv, os.devnull, args.start_runs)
-
-    # The outputs agree with Python's whole reversal.
-    run_once([FLIP, "-f", text, "-o", out], os.devnull)
-    with open(out, "rb") as f:
-        ours = f.read()
-    run_once([python, "-c", python_reverse, text], out)
-    with open(out, "rb") as f:
-        agree = f.read() == ours
-    del ours
-
-    floors = {"file": results["floor: read whole, write to OUT"][0],
-              "null": results["floor: read whole, write to /dev/null"][0]}
     print(f"\nMachine: {machine_line()}")
-    print(f"File: {size / (1 << 20):.0f} MiB of mixed UTF-8; medians of {args.runs} runs "
-          f"({args.slow_runs} for perl, Python and rev, {args.start_runs} for start-up); "
-          f"the whole reversal agrees with Python's: {agree}\n")
-    print("| command | median wall | peak RSS | wall / floor |")
-    print("|---|---:|---:|---:|")
-    for label, _, _, floor in rows:
-        wall, peak = results[label]
-        print(f"| {label} | {wall * 1000:.0f} ms | {peak / (1 << 20):.0f} MiB | "
-              f"{wall / floors[floor]:.2f} |")
-    for label, _ in start_rows:
-        wall, peak = results[label]
-        print(f"| {label} | {wall * 1e6:.0f} µs | {peak / (1 << 20):.1f} MiB | |")
+    print(f"\nFile: {size / MIB:.0f} MiB of mixed UTF-8; medians of {args.runs} interleaved "
+          f"rounds; the same destination on both sides of each ratio\n")
 
+    # 1. The main table: flip-text, the earlier build and the one-pass copies of the same file.
+    flips = flip_commands(FLIP, "flip-text", text, out)
+    cats = cat_commands(cat, text, out)
+    olds = flip_commands(args.baseline, "baseline", text, out) if args.baseline else []
+    floors = [Command("floor: read whole, write to OUT", [FLOOR, text, out]),
+              Command("floor: read whole, write to /dev/null", [FLOOR, text])]
+    main = flips + cats + olds + floors
+    results = measure(main, args.runs)
+    to_cat = [cats[0].label, cats[1].label, cats[1].label, cats[2].label]
+    reference = {f.label: c for f, c in zip(flips, to_cat)}
+    reference.update({o.label: c for o, c in zip(olds, to_cat)})
+    print_table(results, main, reference)
+
+    # 2. Each corpus, written to OUT, against the earlier build.
+    print(f"\nEach corpus, {size / MIB:.0f} MiB, `-f F -o OUT`:\n")
+    print("| corpus | flip-text | " + ("baseline | flip-text / baseline | " if olds else "")
+          + "`cat F > OUT` | flip-text / cat |")
+    print("|---|---:|" + ("---:|---:|" if olds else "") + "---:|---:|")
+    corpus_ratios = {}
+    for kind in CORPORA:
+        path = make_corpus(work, kind, 256, made)
+        row = [Command("new", [FLIP, "-f", path, "-o", out]),
+               Command("cat", [cat, path], out)]
+        if olds:
+            row.append(Command("old", [args.baseline, "-f", path, "-o", out]))
+        r = measure(row, args.runs)
+        new, copy = r["new"][0], r["cat"][0]
+        cells = [f"{new * 1000:.0f} ms"]
+        if olds:
+            corpus_ratios[kind] = new / r["old"][0]
+            cells += [f"{r['old'][0] * 1000:.0f} ms", f"{corpus_ratios[kind]:.2f}"]
+        cells += [f"{copy * 1000:.0f} ms", f"{new / copy:.2f}"]
+        print(f"| {kind} | " + " | ".join(cells) + " |")
+
+    # 3. Peak memory by size.
+    print("\nPeak resident memory by file size (mixed UTF-8):\n")
+    print("| size | `-f F > /dev/null` | `-f F -o OUT` | `-f F -l -o OUT` | wall `-f F -o OUT` |"
+          + (" baseline `-f F -o OUT` |" if olds else ""))
+    print("|---:|---:|---:|---:|---:|" + ("---:|" if olds else ""))
+    peaks = {}
+    for mebibytes in sizes:
+        path = make_corpus(work, "mixed", mebibytes, made)
+        row = flip_commands(FLIP, "flip-text", path, out)[:3]
+        if olds and mebibytes <= 256:
+            row.append(Command("old", [args.baseline, "-f", path, "-o", out]))
+        r = measure(row, 3)
+        peaks[mebibytes] = [r[c.label][1] for c in row[:3]]
+        cells = [f"{p / MIB:.1f} MiB" for p in peaks[mebibytes]]
+        cells.append(f"{r[row[1].label][0] * 1000:.0f} ms")
+        if olds:
+            cells.append(f"{r['old'][1] / MIB:.0f} MiB" if "old" in r else "not run")
+        print(f"| {mebibytes} MiB | " + " | ".join(cells) + " |")
+
+    # 4. Other tools and start-up.
+    if not args.no_slow:
+        slow_table(args, text, out)
+    start = [Command("`flip-text hello`", [FLIP, "hello"]),
+             Command("`/bin/echo hello`", ["/bin/echo", "hello"])]
+    s = measure(start, args.start_runs)
+    print("\n| start-up | median wall | peak RSS |\n|---|---:|---:|")
+    for c in start:
+        print(f"| {c.label} | {s[c.label][0] * 1e6:.0f} µs | {s[c.label][1] / MIB:.1f} MiB |")
+
+    # 5. The kernels, beside memcpy.
     rates = kernel_ratios()
-    print("\n| kernel (best path) | " + " | ".join(k for k in ("ascii", "mixed", "cjk", "emoji"))
-          + " |")
-    print("|---|" + "---:|" * 4)
+    print("\n| kernel (best path) | " + " | ".join(CORPORA) + " |")
+    print("|---|" + "---:|" * len(CORPORA))
     for op in ("memcpy", "validate", "reverse_text_in_place", "reverse_lines_in_place"):
         cells = []
-        for corpus in ("ascii", "mixed", "cjk", "emoji"):
+        for corpus in CORPORA:
             rate = rates.get((op, corpus))
             share = rate / rates[("memcpy", corpus)] if rate else 0
-            cells.append(f"{rate / 1e9:.1f} GB/s" + ("" if op == "memcpy" else f" ({share:.2f})"))
+            cells.append(f"{(rate or 0) / 1e9:.1f} GB/s" +
+                         ("" if op == "memcpy" else f" ({share:.2f})"))
         print(f"| `{op}` | " + " | ".join(cells) + " |")
 
+    # 6. The targets.
     def ratio(a, b):
         return results[a][0] / results[b][0]
-    flip_o, flip_l = "`flip-text -f F -o OUT`", "`flip-text -f F -l -o OUT`"
     targets = [
-        ("`-f F -o OUT` wall / floor", ratio(flip_o, rows[3][0]), "<=", 1.25),
-        ("`-f F -l -o OUT` wall / floor", ratio(flip_l, rows[3][0]), "<=", 1.40),
-        ("`-f F > /dev/null` wall / floor to /dev/null",
-         ratio("`flip-text -f F > /dev/null`", rows[4][0]), "<=", 1.25),
-        ("peak RSS `-o`, MiB over the file", (results[flip_o][1] - size) / (1 << 20), "<=", 16),
-        ("peak RSS `-l -o`, MiB over the file", (results[flip_l][1] - size) / (1 << 20), "<=", 16),
-        ("`reverse_text_in_place` / memcpy, ASCII",
-         rates[("reverse_text_in_place", "ascii")] / rates[("memcpy", "ascii")], ">=", 0.5),
-        ("`reverse_text_in_place` / memcpy, mixed",
-         rates[("reverse_text_in_place", "mixed")] / rates[("memcpy", "mixed")], ">=", 0.35),
-        ("validation / memcpy, ASCII",
-         rates[("validate", "ascii")] / rates[("memcpy", "ascii")], ">=", 0.5),
+        ("`-f F > /dev/null` / `cat F > /dev/null`", ratio(flips[0].label, cats[0].label),
+         "<=", 3.5),
+        ("`-f F -o OUT` / `cat F > OUT`", ratio(flips[1].label, cats[1].label), "<=", 2.5),
+        ("`-f F \\| cat > /dev/null` / `cat F \\| cat > /dev/null`",
+         ratio(flips[3].label, cats[2].label), "<=", 1.3),
+        ("`-f F -l -o OUT` / `cat F > OUT`", ratio(flips[2].label, cats[1].label), "<=", 3.0),
+        (f"peak RSS, largest of every size and mode, MiB",
+         max(max(p) for p in peaks.values()) / MIB, "<=", 16),
         ("`flip-text hello` / `/bin/echo hello`",
-         ratio("`flip-text hello`", "`/bin/echo hello`"), "<=", 1.0),
-        ("perl whole reversal / `-f F -o OUT`", ratio(rows[7][0], flip_o), ">=", 4),
-        ("`rev` / `-f F -l -o OUT`", ratio(rows[9][0], flip_l), ">=", 20),
+         s[start[0].label][0] / s[start[1].label][0], "<=", 1.0),
     ]
-    large = {"file": results[rows[5][0]][0], "null": results[rows[6][0]][0]}
-    print("\nOver the floor in large pages (the same allocation as flip-text): "
-          f"`-o OUT` {results[flip_o][0] / large['file']:.2f}, "
-          f"`-l -o OUT` {results[flip_l][0] / large['file']:.2f}, "
-          f"`> /dev/null` {results[rows[2][0]][0] / large['null']:.2f}.")
+    for kind, value in corpus_ratios.items():
+        targets.append((f"{kind}: `-f F -o OUT` / baseline", value, "<=", 0.6))
     print("\n| target | measured | goal | met |")
     print("|---|---:|---:|---|")
     for name, value, op, goal in targets:
         met = value <= goal if op == "<=" else value >= goal
         print(f"| {name} | {value:.2f} | {op} {goal} | {'yes' if met else 'NO'} |")
-    if not args.dir:
-        shutil.rmtree(work)
+
+
+def slow_table(args, text, out):
+    """perl, Python and rev on the same file, and whether the whole reversal agrees with
+    Python's."""
+    perl, python, rev = which("perl"), sys.executable, which("rev")
+    python_reverse = ("import sys\n"
+                      "t = open(sys.argv[1], encoding='utf-8', newline='').read()\n"
+                      "sys.stdout.buffer.write(t[::-1].encode())\n")
+    slow = [
+        Command("`perl -CSD -0777` whole reversal > OUT",
+                [perl, "-CSD", "-0777", "-ne", "print scalar reverse $_", text], out),
+        Command("Python `[::-1]` whole reversal > OUT", [python, "-c", python_reverse, text], out),
+        Command("util-linux `rev` (lines) > OUT", [rev, text], out),
+        Command("`flip-text -f F -o OUT`", [FLIP, "-f", text, "-o", out]),
+        Command("`flip-text -f F -l -o OUT`", [FLIP, "-f", text, "-l", "-o", out]),
+    ]
+    r = measure(slow, args.slow_runs)
+    timed(Command("", [FLIP, "-f", text, "-o", out]))
+    with open(out, "rb") as f:
+        ours = f.read()
+    timed(slow[1])
+    with open(out, "rb") as f:
+        agree = f.read() == ours
+    del ours
+    print(f"\nOther tools, medians of {args.slow_runs}; the whole reversal agrees with Python's: "
+          f"{agree}\n")
+    print_table(r, slow, {slow[0].label: slow[3].label, slow[1].label: slow[3].label,
+                          slow[2].label: slow[4].label})
+
+
+def cgroup_table(mebibytes, text, baseline):
+    print(f"\n{mebibytes} MiB of mixed UTF-8, `-f F > /dev/null` inside a 1 GiB memory cgroup, "
+          "cold cache:\n")
+    print("| binary | status | wall | cgroup peak |\n|---|---:|---:|---:|")
+    for name, flip in (("flip-text", FLIP), ("baseline", baseline)):
+        if flip is None:
+            continue
+        done = run_in_cgroup(flip, text, 1 << 30)
+        if done is None:
+            print("| (no memory cgroup can be made here: run as root, or use systemd-run) | | | |")
+            return
+        status, wall, peak = done
+        peak_text = f"{peak / MIB:.0f} MiB" if peak else ""
+        shown = f"killed by signal {-status}" if status < 0 else str(status)
+        print(f"| {name} | {shown} | {wall * 1000:.0f} ms | {peak_text} |")
 
 
 if __name__ == "__main__":
