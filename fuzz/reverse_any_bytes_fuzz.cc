@@ -1,0 +1,45 @@
+// The in-place reversals on any bytes at all, not only valid UTF-8, on every kernel path this
+// processor runs and at every alignment. A file can change between the pass that checks it and
+// the pass that reverses it, so these must stay inside their buffer whatever it holds: the
+// sanitizer sees any access past either end. What they make of such bytes is unspecified; the
+// line reversal keeps no more than it got.
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "check.h"
+#include "text/kernels.h"
+#include "text/reverse.h"
+
+namespace {
+
+// The bytes in a buffer of exactly their size after `offset` bytes of slack.
+struct Placed {
+  Placed(const std::string& bytes, std::size_t offset)
+      : storage(new char[offset + bytes.size()]), bytes(storage.get() + offset, bytes.size()) {
+    if (!bytes.empty()) std::memcpy(this->bytes.data(), bytes.data(), bytes.size());
+  }
+  std::unique_ptr<char[]> storage;
+  std::span<char> bytes;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t offset = data[0] % 64;
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  for (const flip::kernels::KernelPath path : flip::kernels::available_paths()) {
+    FUZZ_CHECK(flip::kernels::select_path(path));
+    Placed whole(bytes, offset);
+    flip::reverse_text_in_place(whole.bytes);
+
+    Placed lines(bytes, offset);
+    FUZZ_CHECK(flip::reverse_lines_in_place(lines.bytes) <= bytes.size());
+  }
+  return 0;
+}
