@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include "cli/parser.h"
+#include "io/output_file.h"
 #include "io/text_file.h"
 #include "os/exit_status.h"
 #include "os/os.h"
@@ -28,6 +29,50 @@ RunOutcome deliver(ByteBuffer result, const Cli& cli,
   return Written{};
 }
 
+// Hands the pieces of a reversal to the output file.
+class OutputSink final : public ByteSink {
+ public:
+  explicit OutputSink(OutputFile& output) : output_(output) {}
+  bool put(std::span<const char> bytes) override { return output_.write(bytes); }
+
+ private:
+  OutputFile& output_;
+};
+
+// Hands the pieces of a reversal to standard output; a failed write stops the reversal.
+class StdoutSink final : public ByteSink {
+ public:
+  bool put(std::span<const char> bytes) override {
+    const std::string_view pieces[] = {{bytes.data(), bytes.size()}};
+    failure = os::write_std(os::StdStream::Output, pieces);
+    return !failure;
+  }
+  std::optional<IoFailure> failure;
+};
+
+// The output file is opened once the input is checked. An output that is the input file itself
+// is rewritten from a copy in memory; any other receives the reversal piece by piece. A read
+// failure on the way is reported before the output's own: the output then holds the first part
+// of the result.
+RunOutcome write_reversal(FileReversal& reversal, const OsString& path, const Cli& cli) {
+  auto output = OutputFile::open(os::system_file_system(), path);
+  if (!output) return Failed{std::move(output.error())};
+  if (reversal.identity() && output->identity() == reversal.identity()) {
+    auto whole = reversal.read_whole();
+    if (!whole) return Failed{std::move(whole.error())};
+    reverse_in_place(*whole, cli);
+    if (output->begin(whole->size(), reversal.identity())) (void)output->write(whole->bytes());
+  } else if (output->begin(reversal.length(), reversal.identity())) {
+    OutputSink sink(*output);
+    if (auto failure = reversal.write_to(sink)) {
+      (void)output->finish();
+      return Failed{std::move(*failure)};
+    }
+  }
+  if (auto failure = output->finish()) return Failed{std::move(*failure)};
+  return Written{};
+}
+
 // A standard stream failed while the result or the first error line was printed: the
 // process stops with a short report instead of the usual exit stage.
 [[noreturn]] void fatal_print_failure(std::string_view stream, const IoFailure& failure) {
@@ -42,21 +87,47 @@ std::optional<IoFailure> write_error_line(std::string_view form) {
   return os::write_std(os::StdStream::Error, pieces);
 }
 
+// The two "Error: " lines of a failure; the exit stage's line may fail without changing
+// anything.
+int report_failure(const IoFailure& failure) {
+  if (auto failed = write_error_line(message_form(failure))) fatal_print_failure("stderr", *failed);
+  (void)write_error_line(structured_form(failure));
+  return kExitIoFailure;
+}
+
+// Prints the reversal of a checked file as it is made, and the line feed after it.
+int print_reversal(FileReversal& reversal) {
+  os::enlarge_std_pipe(os::StdStream::Output, kReversalPiece);
+  StdoutSink sink;
+  auto read_failure = reversal.write_to(sink);
+  if (sink.failure) fatal_print_failure("stdout", *sink.failure);
+  if (read_failure) return report_failure(*read_failure);
+  const std::string_view line_feed[] = {"\n"};
+  if (auto failure = os::write_std(os::StdStream::Output, line_feed)) {
+    fatal_print_failure("stdout", *failure);
+  }
+  return kExitSuccess;
+}
+
 }  // namespace
 
 RunOutcome run(const Cli& cli) {
-  ByteBuffer text;
-  std::optional<os::FileIdentity> source;
-  if (cli.file) {
-    auto read = read_text_file(OsString(cli.input));
-    if (!read) return Failed{std::move(read.error())};
-    text = std::move(read->text);
-    source = read->identity;
-  } else {
-    text = ByteBuffer::copy_of(cli.input);
+  if (!cli.file) {
+    ByteBuffer text = ByteBuffer::copy_of(cli.input);
+    reverse_in_place(text, cli);
+    return deliver(std::move(text), cli, std::nullopt);
   }
-  reverse_in_place(text, cli);
-  return deliver(std::move(text), cli, source);
+  const ReversalMode mode = cli.line_by_line ? ReversalMode::Lines : ReversalMode::Whole;
+  const auto printed_to = cli.output ? std::nullopt : os::std_file_identity(os::StdStream::Output);
+  auto checked = check_text_file(OsString(cli.input), mode, printed_to);
+  if (!checked) return Failed{std::move(checked.error())};
+  if (auto* read = std::get_if<TextFile>(&*checked)) {
+    reverse_in_place(read->text, cli);
+    return deliver(std::move(read->text), cli, read->identity);
+  }
+  auto& reversal = std::get<FileReversal>(*checked);
+  if (!cli.output) return PrintReversal{std::move(reversal)};
+  return write_reversal(reversal, *cli.output, cli);
 }
 
 int process_main(std::span<const OsString> args) {
@@ -69,14 +140,8 @@ int process_main(std::span<const OsString> args) {
     }
     return kExitSuccess;
   }
-  if (auto* failed = std::get_if<Failed>(&outcome)) {
-    if (auto failure = write_error_line(message_form(failed->failure))) {
-      fatal_print_failure("stderr", *failure);
-    }
-    // The exit stage's line: a failure to write it changes nothing.
-    (void)write_error_line(structured_form(failed->failure));
-    return kExitIoFailure;
-  }
+  if (auto* print = std::get_if<PrintReversal>(&outcome)) return print_reversal(print->reversal);
+  if (auto* failed = std::get_if<Failed>(&outcome)) return report_failure(failed->failure);
   return kExitSuccess;
 }
 

@@ -55,6 +55,9 @@ struct FakeFile {
   std::deque<Call> reads;
   std::deque<Call> writes;
   std::deque<Call> reserves;  // answers to reserve; after them it succeeds
+  // Answers to read_at before it reads from `contents`: a failure, an interruption, or a read
+  // that takes at most `accept` bytes.
+  std::deque<Call> positioned_reads;
   std::int32_t close_code = 0;
   std::int32_t open_code = 0;
   std::string contents;          // the file's bytes: what writes and cuts leave
@@ -94,8 +97,16 @@ class ScriptedFile final : public os::RawFile {
     file_.log.push_back("read " + std::to_string(n));
     return n;
   }
-  std::expected<std::size_t, IoFailure> read_at(std::uint64_t, std::span<char>) override {
-    return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
+  // Reads what `contents` holds at the time, as a file that another process may change.
+  std::expected<std::size_t, IoFailure> read_at(std::uint64_t offset,
+                                                std::span<char> buffer) override {
+    Call call = next(file_.positioned_reads, Call());
+    if (auto failure = failure_of(call)) return std::unexpected(std::move(*failure));
+    if (offset >= file_.contents.size()) return 0;
+    const std::size_t n = std::min({call.accept, buffer.size(), file_.contents.size() - offset});
+    std::copy_n(file_.contents.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
+    file_.log.push_back("read at " + std::to_string(offset) + " " + std::to_string(n));
+    return n;
   }
   std::expected<std::size_t, IoFailure> write(std::span<const char> bytes) override {
     Call call = next(file_.writes, Call());

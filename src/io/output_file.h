@@ -31,6 +31,9 @@ class OutputFile {
   OutputFile& operator=(OutputFile&&) = delete;
   ~OutputFile();
 
+  // Which file was opened, when the system can tell.
+  const std::optional<os::FileIdentity>& identity() const { return info_.identity; }
+
   // Steps 2 and 3 say false once a step has failed; nothing more is then done, and finish
   // reports the failure. `source`: the file the result is made from, if any.
   [[nodiscard]] bool begin(std::uint64_t length, const std::optional<os::FileIdentity>& source);

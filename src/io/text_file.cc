@@ -63,33 +63,54 @@ bool reserve_reported_size(const std::expected<os::FileInfo, IoFailure>& info, B
          buffer.try_reserve(static_cast<std::size_t>(info->size) + 1);
 }
 
-// The file's bytes; the file is closed again when this returns.
-std::expected<TextFile, IoFailure> read_whole_file(os::FileSystem& file_system,
-                                                   const OsString& path, ArrivingUtf8& utf8) {
-  auto file = file_system.open_for_reading(path);
-  if (!file) return std::unexpected(std::move(file.error()));
+// The bytes of the open file, read whole and checked for UTF-8.
+std::expected<TextFile, IoFailure> read_whole(os::File& file,
+                                              const std::expected<os::FileInfo, IoFailure>& info) {
+  ArrivingUtf8 utf8;
   TextFile read;
-  const auto info = file->info();
   if (info) read.identity = info->identity;
   if (!reserve_reported_size(info, read.text)) {
     return std::unexpected(IoFailure::from_kind(IoFailureKind::OutOfMemory));
   }
-  if (auto failure = read_to_end(*file, read.text, utf8)) {
+  if (auto failure = read_to_end(file, read.text, utf8)) {
     return std::unexpected(std::move(*failure));
   }
+  if (!utf8.valid(read.text.view())) return std::unexpected(IoFailure::from_fixed(kInvalidUtf8));
   return read;
+}
+
+// A file that can be read twice and is not being written by this process: a file on a disk
+// with a size. Files that report none, such as those of /proc, make their bytes as they are
+// read.
+bool can_read_twice(const std::expected<os::FileInfo, IoFailure>& info,
+                    const std::optional<os::FileIdentity>& printed_to) {
+  return info && info->is_disk_file && info->size > 0 &&
+         !(printed_to && info->identity == printed_to);
 }
 
 }  // namespace
 
 std::expected<TextFile, IoFailure> read_text_file(const OsString& path,
                                                   os::FileSystem& file_system) {
-  ArrivingUtf8 utf8;
-  auto read = read_whole_file(file_system, path, utf8);
-  if (read && !utf8.valid(read->text.view())) {
-    return std::unexpected(IoFailure::from_fixed(kInvalidUtf8));
+  auto file = file_system.open_for_reading(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  return read_whole(*file, file->info());
+}
+
+std::expected<CheckedText, IoFailure> check_text_file(
+    const OsString& path, ReversalMode mode, const std::optional<os::FileIdentity>& printed_to,
+    os::FileSystem& file_system) {
+  auto file = file_system.open_for_reading(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  const auto info = file->info();
+  if (can_read_twice(info, printed_to)) {
+    auto reversal = FileReversal::check(std::move(*file), info->identity, mode);
+    if (!reversal) return std::unexpected(std::move(reversal.error()));
+    return std::move(*reversal);
   }
-  return read;
+  auto read = read_whole(*file, info);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return std::move(*read);
 }
 
 std::optional<IoFailure> write_text_file(const OsString& path, std::string_view text,

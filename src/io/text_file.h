@@ -4,8 +4,10 @@
 #include <expected>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "io/byte_buffer.h"
+#include "io/file_reversal.h"
 #include "os/file_system.h"
 #include "os/io_failure.h"
 #include "os/os_string.h"
@@ -27,6 +29,14 @@ struct TextFile {
 // first byte that cannot belong to UTF-8: the verdict cannot change after it.
 [[nodiscard]] std::expected<TextFile, IoFailure> read_text_file(
     const OsString& path, os::FileSystem& file_system = os::system_file_system());
+
+// The input file of a run, checked for UTF-8. A file on a disk stays open, to be reversed in a
+// second pass; anything else (a pipe, a device, a file that reports no size, such as those of
+// /proc) and the file that standard output writes into (`printed_to`) is read whole.
+using CheckedText = std::variant<TextFile, FileReversal>;
+[[nodiscard]] std::expected<CheckedText, IoFailure> check_text_file(
+    const OsString& path, ReversalMode mode, const std::optional<os::FileIdentity>& printed_to,
+    os::FileSystem& file_system = os::system_file_system());
 
 // Stores exactly `text` in the file at `path` (see OutputFile). `source` names the file the
 // text was read from, if any: when the output is that same file, the run cannot be

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/file_system.h"
 #include "os/io_failure.h"
 #include "os/os_string.h"
 
@@ -27,6 +28,15 @@ void init_process();
 // system allows. A stream that the process does not have swallows the bytes and succeeds.
 [[nodiscard]] std::optional<IoFailure> write_std(StdStream stream,
                                                  std::span<const std::string_view> pieces);
+
+// Which file the standard stream writes into, when it is a file on a disk; nothing for a
+// pipe, a terminal or a device, and for a stream the process does not have.
+std::optional<FileIdentity> std_file_identity(StdStream stream);
+
+// Asks for the pipe behind the standard stream to hold at least `size` bytes, so that a large
+// result moves in few system calls; only a hint, which changes nothing that is not a pipe and
+// never makes a pipe smaller.
+void enlarge_std_pipe(StdStream stream, std::size_t size);
 
 // Ends the process with `status`. Nothing is buffered above this layer, so nothing is lost.
 [[noreturn]] void exit_process(int status);

@@ -71,13 +71,27 @@ std::optional<IoFailure> write_pieces(int fd, std::span<const std::string_view> 
 }
 
 // The descriptor of the file at `path`.
+// A file never takes the number of a standard stream that the process does not have, since
+// what the program writes to that stream would land in the file; it moves above them.
+std::expected<int, IoFailure> above_std_streams(int fd) {
+  if (fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (moved < 0) {
+    auto failure = last_error();
+    ::close(fd);
+    return std::unexpected(std::move(failure));
+  }
+  ::close(fd);
+  return moved;
+}
+
 std::expected<int, IoFailure> open_path(const OsString& path, int flags) {
   if (path.bytes().find('\0') != std::string::npos) {
     return std::unexpected(IoFailure::from_fixed(kNulInPath));
   }
   for (;;) {
     const int fd = ::open(path.bytes().c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
+    if (fd >= 0) return above_std_streams(fd);
     if (errno != EINTR) return std::unexpected(last_error());
   }
 }
@@ -99,6 +113,27 @@ std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string
     return std::nullopt;
   }
   return failure;
+}
+
+std::optional<FileIdentity> std_file_identity(StdStream stream) {
+  struct stat st;
+  if (::fstat(descriptor(stream), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void enlarge_std_pipe(StdStream stream, std::size_t size) {
+#ifdef F_SETPIPE_SZ
+  const int fd = descriptor(stream);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  const int now = ::fcntl(fd, F_GETPIPE_SZ);
+  if (now >= 0 && static_cast<std::size_t>(now) < size && size <= INT_MAX) {
+    (void)::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size));
+  }
+#else
+  (void)stream;
+  (void)size;
+#endif
 }
 
 void exit_process(int status) {

@@ -49,6 +49,11 @@ HANDLE std_handle(StdStream stream) {
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& about) {
+  return {about.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow};
+}
+
 bool is_console(HANDLE h) {
   DWORD mode;
   return ::GetConsoleMode(h, &mode) != 0;
@@ -230,6 +235,19 @@ std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string
   return is_console(h) ? write_console(h, pieces) : write_bytes(h, pieces);
 }
 
+std::optional<FileIdentity> std_file_identity(StdStream stream) {
+  HANDLE h = std_handle(stream);
+  BY_HANDLE_FILE_INFORMATION about;
+  if (h == nullptr || ::GetFileType(h) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(h, &about)) {
+    return std::nullopt;
+  }
+  return identity_of(about);
+}
+
+// A pipe's buffer is fixed when the pipe is made.
+void enlarge_std_pipe(StdStream, std::size_t) {}
+
 void exit_process(int status) {
   ::ExitProcess(static_cast<UINT>(status));
 }
@@ -334,9 +352,7 @@ class Win32File final : public RawFile {
     if (!::GetFileInformationByHandle(h_, &about)) return std::unexpected(last_error());
     return FileInfo{true,
                     (static_cast<std::uint64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow,
-                    FileIdentity{about.dwVolumeSerialNumber,
-                                 (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) |
-                                     about.nFileIndexLow}};
+                    identity_of(about)};
   }
 
   // A pipe whose writing end has gone reports that as a failure; it is the end of its input.

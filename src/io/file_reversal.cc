@@ -1,0 +1,178 @@
+#include "io/file_reversal.h"
+
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "text/reverse.h"
+#include "text/utf8.h"
+
+namespace flip {
+namespace {
+
+// The longest run of continuation bytes that valid UTF-8 has.
+constexpr std::size_t kMaxContinuations = 3;
+
+std::unexpected<IoFailure> failed(const FixedMessage& record) {
+  return std::unexpected(IoFailure::from_fixed(record));
+}
+
+// Where the first scalar value that starts in `piece` begins: after the continuation bytes of
+// one that started before it. Bytes that another process changed may hold more of them; the
+// cut then still moves at most kMaxContinuations bytes.
+std::size_t first_group_start(std::span<const char> piece) {
+  std::size_t start = 0;
+  while (start < kMaxContinuations && start < piece.size() && is_continuation_byte(piece[start])) {
+    ++start;
+  }
+  return start;
+}
+
+// The offset of the last line feed in `bytes`, if any; most lines are short, so it is near the
+// end.
+std::optional<std::size_t> last_line_feed(std::span<const char> bytes) {
+  for (std::size_t i = bytes.size(); i > 0; --i) {
+    if (bytes[i - 1] == '\n') return i - 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FileReversal::FileReversal(os::File file, const std::optional<os::FileIdentity>& identity,
+                           ReversalMode mode, std::unique_ptr<char[]> buffer, std::size_t piece,
+                           std::uint64_t length)
+    : file_(std::move(file)),
+      identity_(identity),
+      mode_(mode),
+      buffer_(std::move(buffer)),
+      piece_(piece),
+      length_(length) {}
+
+std::expected<FileReversal, IoFailure> FileReversal::check(
+    os::File file, const std::optional<os::FileIdentity>& identity, ReversalMode mode,
+    std::size_t piece) {
+  // Pieces are cut before a sequence whose bytes are not all in yet, and the next piece starts
+  // with it: the pieces are valid one by one exactly when the whole is. Only the last piece
+  // comes back shorter than the buffer.
+  std::unique_ptr<char[]> buffer(new char[piece]);
+  std::uint64_t checked = 0;
+  for (;;) {
+    auto got = file.read_at(checked, {buffer.get(), piece});
+    if (!got) return std::unexpected(std::move(got.error()));
+    const std::string_view bytes(buffer.get(), *got);
+    const bool last = *got < piece;
+    const std::size_t cut = last ? bytes.size() : complete_sequences_length(bytes);
+    if (!is_valid_utf8(bytes.substr(0, cut))) return failed(kInvalidUtf8);
+    checked += cut;
+    if (last) break;
+  }
+  return FileReversal(std::move(file), identity, mode, std::move(buffer), piece, checked);
+}
+
+std::optional<IoFailure> FileReversal::read_piece(std::uint64_t offset, std::size_t size) {
+  auto got = file_.read_at(offset, {buffer_.get(), size});
+  if (!got) return std::move(got.error());
+  if (*got < size) return IoFailure::from_fixed(kFileChanged);
+  return std::nullopt;
+}
+
+std::optional<IoFailure> FileReversal::write_to(ByteSink& sink) {
+  if (mode_ == ReversalMode::Lines) return write_lines(sink);
+  auto whole = write_reversed(0, length_, sink);
+  if (!whole) return std::move(whole.error());
+  return std::nullopt;
+}
+
+// Bytes [begin, end) of the file, reversed, from their end: each piece is the buffer's worth
+// before what is done, less the continuation bytes at its start, which go with the piece before.
+// True when the sink took every piece.
+std::expected<bool, IoFailure> FileReversal::write_reversed(std::uint64_t begin, std::uint64_t end,
+                                                            ByteSink& sink) {
+  while (end > begin) {
+    const std::uint64_t start = end - begin > piece_ ? end - piece_ : begin;
+    const auto size = static_cast<std::size_t>(end - start);
+    if (auto failure = read_piece(start, size)) return std::unexpected(std::move(*failure));
+    const std::span<char> read(buffer_.get(), size);
+    const std::size_t skip = start > begin ? first_group_start(read) : 0;
+    const std::span<char> piece = read.subspan(skip);
+    reverse_text_in_place(piece);
+    if (!sink.put(piece)) return false;
+    end = start + skip;
+  }
+  return true;
+}
+
+// The lines in order, a buffer's worth of whole lines at a time; a line that does not fit is
+// reversed on its own, from its end. A line feed joins each line to the next, and the last one
+// gets none.
+std::optional<IoFailure> FileReversal::write_lines(ByteSink& sink) {
+  static constexpr char kLineFeed[] = {'\n'};
+  std::uint64_t pos = 0;
+  while (pos < length_) {
+    const std::uint64_t left = length_ - pos;
+    const std::size_t size = left < piece_ ? static_cast<std::size_t>(left) : piece_;
+    if (auto failure = read_piece(pos, size)) return failure;
+    std::size_t take = size;
+    if (size < left) {
+      const auto lf = last_line_feed({buffer_.get(), size});
+      if (!lf) {
+        // 1. A line longer than the buffer: find its end, which may lie far ahead.
+        auto at = find_line_feed(pos + size);
+        if (!at) return std::move(at.error());
+        // 2. Its terminator, LF or CR LF, stays out of the reversal.
+        std::uint64_t line_end = *at;
+        if (line_end < length_) {
+          if (auto failure = read_piece(line_end - 1, 1)) return failure;
+          if (buffer_[0] == '\r') --line_end;
+        }
+        auto whole = write_reversed(pos, line_end, sink);
+        if (!whole) return std::move(whole.error());
+        if (!*whole) return std::nullopt;
+        // 3. The line feed that joins it to the next line, if there is one.
+        pos = *at + 1;
+        if (pos < length_ && !sink.put(kLineFeed)) return std::nullopt;
+        continue;
+      }
+      take = *lf + 1;
+    }
+    std::size_t kept = reverse_lines_in_place({buffer_.get(), take});
+    // The piece ends with a line feed, which the reversal dropped: it joins the next line.
+    if (pos + take < length_) buffer_[kept++] = '\n';
+    if (!sink.put({buffer_.get(), kept})) return std::nullopt;
+    pos += take;
+  }
+  return std::nullopt;
+}
+
+// The offset of the first line feed at or after `from`, or the checked length when there is
+// none.
+std::expected<std::uint64_t, IoFailure> FileReversal::find_line_feed(std::uint64_t from) {
+  while (from < length_) {
+    const std::uint64_t left = length_ - from;
+    const std::size_t size = left < piece_ ? static_cast<std::size_t>(left) : piece_;
+    if (auto failure = read_piece(from, size)) return std::unexpected(std::move(*failure));
+    if (const void* lf = std::memchr(buffer_.get(), '\n', size)) {
+      return from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - buffer_.get());
+    }
+    from += size;
+  }
+  return length_;
+}
+
+std::expected<ByteBuffer, IoFailure> FileReversal::read_whole() {
+  ByteBuffer whole;
+  if (length_ >= std::numeric_limits<std::size_t>::max() ||
+      !whole.try_reserve(static_cast<std::size_t>(length_))) {
+    return std::unexpected(IoFailure::from_kind(IoFailureKind::OutOfMemory));
+  }
+  const auto size = static_cast<std::size_t>(length_);
+  auto got = file_.read_at(0, {whole.data(), size});
+  if (!got) return std::unexpected(std::move(got.error()));
+  if (*got < size) return failed(kFileChanged);
+  whole.commit(size);
+  return whole;
+}
+
+}  // namespace flip

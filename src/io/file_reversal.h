@@ -1,0 +1,89 @@
+#pragma once
+
+// The reversal of a file of any size, in constant memory, through one buffer that stays in the
+// cache. Two passes over the file:
+//
+//   1. check: the whole file is read once and checked for UTF-8; reading stops at the first
+//      byte that rules it out. Nothing is written in this pass.
+//   2. write_to: the file is read again and its reversal handed to a sink piece by piece:
+//      whole, from the file's end in pieces cut at scalar-value boundaries; by line,
+//      forwards, a line longer than the buffer reversed from its end in pieces.
+//
+//   auto reversal = FileReversal::check(std::move(file), ReversalMode::Lines);
+//   if (!reversal) return reversal.error();
+//   ... open the output ...
+//   if (auto failure = reversal->write_to(sink)) ...   // a read failure of the second pass
+//
+// The second pass reads no further than the first one checked, and stays inside its buffer
+// whatever another process did to the file in between; a file that became shorter fails with
+// "file changed while it was read".
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "io/byte_buffer.h"
+#include "os/file_system.h"
+#include "os/io_failure.h"
+
+namespace flip {
+
+inline constexpr FixedMessage kFileChanged{IoFailureKind::UnexpectedEof,
+                                           "file changed while it was read"};
+
+// The size of the one buffer: large enough that system calls are few, small enough to stay in
+// the cache between the read that fills it and the write that empties it.
+inline constexpr std::size_t kReversalPiece = 1024 * 1024;
+
+enum class ReversalMode { Whole, Lines };
+
+// Where the pieces of a reversal go, in order.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Takes the next piece; false stops the reversal (the sink keeps the reason).
+  virtual bool put(std::span<const char> bytes) = 0;
+};
+
+class FileReversal {
+ public:
+  // The first pass over `file`, from its start to its end. `identity`: which file it is;
+  // `piece`: the size of the buffer, at least 8 bytes (tests take small ones).
+  [[nodiscard]] static std::expected<FileReversal, IoFailure> check(
+      os::File file, const std::optional<os::FileIdentity>& identity, ReversalMode mode,
+      std::size_t piece = kReversalPiece);
+
+  // The number of bytes checked, which is the most the result can have.
+  std::uint64_t length() const { return length_; }
+  const std::optional<os::FileIdentity>& identity() const { return identity_; }
+
+  // The second pass: the reversal of the checked bytes, handed to `sink`. Returns the failure
+  // of a read; a sink that stops ends the pass without one.
+  [[nodiscard]] std::optional<IoFailure> write_to(ByteSink& sink);
+
+  // The checked bytes, read whole into memory, for an output that is the input file itself.
+  [[nodiscard]] std::expected<ByteBuffer, IoFailure> read_whole();
+
+ private:
+  FileReversal(os::File file, const std::optional<os::FileIdentity>& identity, ReversalMode mode,
+               std::unique_ptr<char[]> buffer, std::size_t piece, std::uint64_t length);
+
+  // Fills the start of the buffer with `size` bytes from `offset`.
+  [[nodiscard]] std::optional<IoFailure> read_piece(std::uint64_t offset, std::size_t size);
+  [[nodiscard]] std::expected<bool, IoFailure> write_reversed(std::uint64_t begin,
+                                                              std::uint64_t end, ByteSink& sink);
+  [[nodiscard]] std::optional<IoFailure> write_lines(ByteSink& sink);
+  [[nodiscard]] std::expected<std::uint64_t, IoFailure> find_line_feed(std::uint64_t from);
+
+  os::File file_;
+  std::optional<os::FileIdentity> identity_;
+  ReversalMode mode_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t piece_;
+  std::uint64_t length_;
+};
+
+}  // namespace flip

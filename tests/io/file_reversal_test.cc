@@ -1,0 +1,273 @@
+#include "io/file_reversal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_file_system.h"
+#include "io/text_file.h"
+#include "reference.h"
+
+namespace flip {
+namespace {
+
+using fake::accepts;
+using fake::Call;
+using fake::fails;
+using fake::FakeFile;
+using fake::FakeFileSystem;
+using fake::interrupted;
+using fake::os_code;
+
+// A small buffer, so that short texts cross many piece boundaries.
+constexpr std::size_t kPiece = 16;
+const std::string kEmoji = "\xF0\x9F\x98\x80";  // U+1F600, four bytes
+const std::string kCjk = "\xE4\xB8\xAD";        // U+4E2D, three bytes
+
+// Every piece the reversal hands on, in order; it can stop taking them after `limit` pieces.
+class CollectingSink final : public ByteSink {
+ public:
+  explicit CollectingSink(std::size_t limit = static_cast<std::size_t>(-1)) : limit_(limit) {}
+  bool put(std::span<const char> bytes) override {
+    if (pieces == limit_) return false;
+    ++pieces;
+    text.append(bytes.data(), bytes.size());
+    return true;
+  }
+  std::string text;
+  std::size_t pieces = 0;
+
+ private:
+  std::size_t limit_;
+};
+
+std::string outcome(const IoFailure& failure) {
+  if (const int code = os_code(failure); code >= 0) return "code " + std::to_string(code);
+  return message_form(failure);
+}
+
+std::string repeated(const std::string& unit, std::size_t size) {
+  std::string s;
+  while (s.size() + unit.size() <= size) s += unit;
+  return s + std::string(size - s.size(), 'x');
+}
+
+std::expected<FileReversal, IoFailure> checked(FakeFile& file, ReversalMode mode,
+                                               std::size_t piece = kPiece) {
+  FakeFileSystem fs(file);
+  auto opened = fs.open_for_reading(OsString("in"));
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  return FileReversal::check(std::move(*opened), file.identity, mode, piece);
+}
+
+// What both passes make of `contents`, or the failure of either.
+std::string reversed(const std::string& contents, ReversalMode mode, std::size_t piece,
+                     std::deque<Call> positioned = {}) {
+  FakeFile file;
+  file.contents = contents;
+  file.positioned_reads = std::move(positioned);
+  auto reversal = checked(file, mode, piece);
+  if (!reversal) return outcome(reversal.error());
+  CollectingSink sink;
+  if (auto failure = reversal->write_to(sink)) return outcome(*failure);
+  return sink.text;
+}
+
+// Texts whose scalar values, CR LF pairs, line feeds and lines longer than the buffer meet the
+// piece boundaries at every offset, over a range of buffer sizes.
+TEST(FileReversalTest, AgreesWithTheReferenceAcrossPieceBoundaries) {
+  const std::string texts[] = {
+      "",
+      "ab\r\ncd\n",
+      "a\xC3\xA9" + kCjk + kEmoji + "b" + kEmoji + kEmoji + kCjk + "\xC3\xA9" + kEmoji + "z",
+      "first\r\n" + repeated(kCjk + "b", 40) + "\r\nlast\n",
+      "x\n" + repeated(kEmoji + "c", 50),
+      "x\n" + repeated("d", 37) + "\r",
+      repeated("ef\r\n", 45),
+      repeated("\n", 35),
+      "g\r\r\n" + repeated(kEmoji, 20) + "\n\n" + repeated("h" + kCjk, 30) + "\r\n",
+      "\xEF\xBB\xBF" + repeated("i\xC3\xA9\n", 70),
+  };
+  for (const std::string& text : texts) {
+    const std::string whole = reference::reverse_text(text);
+    const std::string lines = reference::reverse_lines(text);
+    for (std::size_t piece = 8; piece <= 24; ++piece) {
+      SCOPED_TRACE(testing::Message()
+                   << "piece " << piece << ", text " << testing::PrintToString(text));
+      EXPECT_EQ(reversed(text, ReversalMode::Whole, piece), whole);
+      EXPECT_EQ(reversed(text, ReversalMode::Lines, piece), lines);
+    }
+  }
+}
+
+// The buffer of the program itself, across its own boundaries.
+TEST(FileReversalTest, AgreesWithTheReferenceAtTheProgramsPieceSize) {
+  const std::size_t piece = kReversalPiece;
+  const std::string text = repeated("j\n", piece - 2) + kEmoji + std::string(piece, 'k') + "\r\n" +
+                           repeated("l" + kCjk + "\n", piece / 2 + 5);
+  EXPECT_TRUE(reversed(text, ReversalMode::Whole, piece) == reference::reverse_text(text));
+  EXPECT_TRUE(reversed(text, ReversalMode::Lines, piece) == reference::reverse_lines(text));
+}
+
+// Interruptions and short transfers are the file's business: the passes see whole pieces.
+TEST(FileReversalTest, ShortAndInterruptedReadsChangeNothing) {
+  const std::string text = "a\r\n" + repeated(kCjk + "\n" + kEmoji, 70);
+  const std::deque<Call> script = {interrupted(), accepts(1), accepts(kPiece - 1), interrupted(),
+                                   accepts(3),    accepts(5), interrupted(),       accepts(2)};
+  EXPECT_EQ(reversed(text, ReversalMode::Whole, kPiece, script), reference::reverse_text(text));
+  EXPECT_EQ(reversed(text, ReversalMode::Lines, kPiece, script), reference::reverse_lines(text));
+}
+
+TEST(FileReversalTest, CheckFailsAtTheFirstInvalidByte) {
+  const std::string kInvalid = "stream did not contain valid UTF-8";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::deque<Call> positioned;
+    std::string expected;
+    std::size_t reads;  // positioned reads that delivered bytes
+  };
+  const std::string piece = repeated("n", kPiece);
+  const Case cases[] = {
+      {"in the first piece; the rest is never read", "a\xFF" + piece + piece, {}, kInvalid, 1},
+      {"a sequence broken across the boundary",
+       std::string(kPiece - 1, 'o') + "\xC3" + "p",
+       {},
+       kInvalid,
+       2},
+      {"a truncated sequence at the end", piece + kEmoji.substr(0, 3), {}, kInvalid, 2},
+      {"a read failure after a valid piece", piece + piece, {Call(), fails(5)}, "code 5", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFile file;
+    file.contents = c.text;
+    file.positioned_reads = c.positioned;
+    auto reversal = checked(file, ReversalMode::Whole);
+    ASSERT_FALSE(reversal.has_value());
+    EXPECT_EQ(outcome(reversal.error()), c.expected);
+    std::size_t reads = 0;
+    for (const std::string& entry : file.log) reads += entry.starts_with("read at ");
+    EXPECT_EQ(reads, c.reads);
+  }
+}
+
+// Another process may change the file between the passes: a file that became shorter fails,
+// bytes beyond the checked length are never read, and changed bytes are reversed as they are.
+TEST(FileReversalTest, SecondPassAfterTheFileChanged) {
+  const std::string text = repeated("q" + kEmoji + "\r\n", 3 * kPiece + 5);
+  for (const ReversalMode mode : {ReversalMode::Whole, ReversalMode::Lines}) {
+    SCOPED_TRACE(mode == ReversalMode::Whole ? "whole" : "lines");
+    const std::string expected = mode == ReversalMode::Whole ? reference::reverse_text(text)
+                                                             : reference::reverse_lines(text);
+    {
+      FakeFile file;
+      file.contents = text;
+      auto reversal = checked(file, mode);
+      ASSERT_TRUE(reversal.has_value());
+      file.contents.resize(text.size() - 1);
+      CollectingSink sink;
+      auto failure = reversal->write_to(sink);
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(message_form(*failure), "file changed while it was read");
+      EXPECT_EQ(failure_kind(*failure), IoFailureKind::UnexpectedEof);
+    }
+    {
+      FakeFile file;
+      file.contents = text;
+      auto reversal = checked(file, mode);
+      ASSERT_TRUE(reversal.has_value());
+      file.contents += "grown after the check\n";
+      CollectingSink sink;
+      EXPECT_FALSE(reversal->write_to(sink).has_value());
+      EXPECT_TRUE(sink.text == expected);
+    }
+    {
+      FakeFile file;
+      file.contents = text;
+      auto reversal = checked(file, mode);
+      ASSERT_TRUE(reversal.has_value());
+      for (std::size_t i = 0; i < file.contents.size(); i += 7) file.contents[i] = '\x80';
+      CollectingSink sink;
+      EXPECT_FALSE(reversal->write_to(sink).has_value());
+      if (mode == ReversalMode::Whole) {
+        EXPECT_EQ(sink.text.size(), text.size());
+      }
+    }
+  }
+}
+
+// A read failure in the second pass comes after the first pieces were handed on; a sink that
+// stops ends the pass at once, without a failure.
+TEST(FileReversalTest, SecondPassStops) {
+  const std::string text = repeated("rs\n", 3 * kPiece);
+  for (const ReversalMode mode : {ReversalMode::Whole, ReversalMode::Lines}) {
+    FakeFile file;
+    file.contents = text;
+    auto reversal = checked(file, mode);
+    ASSERT_TRUE(reversal.has_value());
+    file.positioned_reads = {Call(), fails(5)};
+    CollectingSink sink;
+    auto failure = reversal->write_to(sink);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(outcome(*failure), "code 5");
+    EXPECT_EQ(sink.pieces, 1u);
+
+    CollectingSink stops(2);
+    EXPECT_FALSE(reversal->write_to(stops).has_value());
+    EXPECT_EQ(stops.pieces, 2u);
+  }
+}
+
+TEST(FileReversalTest, ReadsWholeForAnOutputThatIsTheInput) {
+  const std::string text = repeated("t" + kCjk, kPiece + 9);
+  FakeFile file;
+  file.contents = text;
+  auto reversal = checked(file, ReversalMode::Whole);
+  ASSERT_TRUE(reversal.has_value());
+  auto whole = reversal->read_whole();
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_TRUE(whole->view() == text);
+  file.contents.resize(3);
+  auto shorter = reversal->read_whole();
+  ASSERT_FALSE(shorter.has_value());
+  EXPECT_EQ(failure_kind(shorter.error()), IoFailureKind::UnexpectedEof);
+}
+
+// Only a file on a disk with a size is read twice; anything else, and the file that standard
+// output writes into, is read whole in one pass.
+TEST(CheckTextFileTest, ChoosesTheTwoPassesForFilesOnADisk) {
+  struct Case {
+    const char* name;
+    bool disk;
+    std::uint64_t size;
+    bool printed_to_it;
+    bool two_passes;
+  };
+  const Case cases[] = {
+      {"a file on a disk", true, 3, false, true},
+      {"a pipe or a device", false, 0, false, false},
+      {"a file that reports no size", true, 0, false, false},
+      {"the file standard output writes into", true, 3, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFile file;
+    file.disk = c.disk;
+    file.reported_size = c.size;
+    file.contents = "ab\n";
+    file.reads = {fake::delivers("ab\n")};
+    FakeFileSystem fs(file);
+    const std::optional<os::FileIdentity> printed_to =
+        c.printed_to_it ? std::optional(file.identity) : std::nullopt;
+    auto input = check_text_file(OsString("in"), ReversalMode::Lines, printed_to, fs);
+    ASSERT_TRUE(input.has_value());
+    EXPECT_EQ(std::holds_alternative<FileReversal>(*input), c.two_passes);
+    if (auto* read = std::get_if<TextFile>(&*input)) {
+      EXPECT_EQ(read->text.view(), "ab\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace flip
