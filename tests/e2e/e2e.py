@@ -29,6 +29,9 @@ COLOR_VARIABLES = ("NO_COLOR", "CLICOLOR_FORCE", "CLICOLOR", "TERM", "CI")
 # Ways a standard stream can be connected besides a pipe the runner reads.
 PIPE, TERMINAL, CLOSED, DEV_FULL, BROKEN_PIPE, DEV_NULL, READ_ONLY = (
     "pipe", "terminal", "closed", "dev_full", "broken_pipe", "dev_null", "read_only")
+# A file of the work directory, opened for reading and writing without cutting it, as the
+# shell's `1<>FILE` does: READ_WRITE + "name".
+READ_WRITE = "read_write:"
 # A pipe with room for only `Case.room` more bytes, whose reader goes away without reading
 # once they are in: what is written after them fails as into a pipe whose reader has gone.
 LIMITED_ROOM = "limited_room"
@@ -228,6 +231,24 @@ def spawn_argv(spawn: str, case: Case, binary: str) -> list:
              encoded(argv0)] + [encoded(a) for a in case.args])
 
 
+_SHOWN = 2000  # bytes of a long value that a report shows
+
+
+def _shown(value: bytes) -> str:
+    if len(value) <= _SHOWN:
+        return repr(value)
+    return f"{value[:_SHOWN]!r}... ({len(value)} bytes)"
+
+
+def _mismatch(want: bytes, got: bytes) -> str:
+    """Expected and actual bytes; for long ones, where they part and the bytes from there."""
+    if max(len(want), len(got)) <= _SHOWN:
+        return f"  expected {want!r}\n  got      {got!r}"
+    at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
+    return (f"  they differ from byte {at} on (expected {len(want)} bytes, got {len(got)})\n"
+            f"  expected {_shown(want[at:])}\n  got      {_shown(got[at:])}")
+
+
 def run_case(case: Case, binary: str, launcher: list, platform: str,
              system_text: Callable[[int], str], spawn: Optional[str] = None) -> list:
     """Runs the case and returns the list of mismatches (empty when it passed).
@@ -256,6 +277,9 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
         def stream(mode: str, key: str):
             if mode == LIMITED_ROOM:
                 return _limited_pipe(case.room(ctx), keep, leavers)
+            if mode.startswith(READ_WRITE):
+                keep.append(os.open(ctx.path(mode[len(READ_WRITE):]), os.O_RDWR))
+                return keep[-1]
             return _open_stream(unix_mode(mode), keep, readers, key)
         out_fd = stream(case.stdout_mode, "stdout")
         err_fd = stream(case.stderr_mode, "stderr")
@@ -311,7 +335,7 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
                 continue
             want, got = resolve(expect, ctx), drains[key].data
             if want != got:
-                problems.append(f"{key}:\n  expected {want!r}\n  got      {got!r}")
+                problems.append(f"{key}:\n" + _mismatch(want, got))
         for name, expect in case.files_after.items():
             path = ctx.path(name)
             if expect is None:
@@ -323,8 +347,8 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
                 with open(path, "rb") as f:
                     got = f.read()
             except OSError as e:
-                problems.append(f"file {name}: expected {want!r}, but {e}")
+                problems.append(f"file {name}: expected {_shown(want)}, but {e}")
                 continue
             if got != want:
-                problems.append(f"file {name}:\n  expected {want!r}\n  got      {got!r}")
+                problems.append(f"file {name}:\n" + _mismatch(want, got))
         return problems

@@ -1,4 +1,4 @@
-"""Standard streams that fail or are missing, and memory that runs out while reading.
+"""Standard streams that fail or are missing.
 
 A failed print of the result or of the first error line stops the process with status 101 and
 one message line; a stream the process does not have swallows what is written to it.
@@ -11,11 +11,6 @@ from e2e import BROKEN_PIPE, CLOSED, DEV_FULL, READ_ONLY, VALGRIND, Case, os_fai
 
 def _failed_printing(stream: str, code: int):
     return lambda ctx: f"failed printing to {stream}: {ctx.system_text(code)} (os error {code})\n"
-
-
-def _sparse_input(ctx):
-    with open(ctx.path("huge.txt"), "wb") as f:
-        f.truncate(4 << 30)
 
 
 POSIX = ("posix",)
@@ -52,10 +47,6 @@ CASES = [
     Case("stderr_closed_result_printed", ["hello"], stderr_mode=CLOSED, stdout="olleh\n"),
     Case("both_streams_closed_error_status_kept", ["-f", "missing.txt"], stdout_mode=CLOSED,
          stderr_mode=CLOSED, status=1),
-    Case("input_larger_than_memory", ["-f", "huge.txt", "-o", "out.txt"], setup=_sparse_input,
-         address_space_limit=256 << 20,
-         stderr="Error: out of memory\nError: Kind(OutOfMemory)\n", status=1,
-         files_after={"out.txt": None}, platforms=POSIX),
     Case("stdout_closed_input_missing", ["-f", "missing.txt"], stdout_mode=CLOSED,
          stderr=os_failure(errno.ENOENT, "NotFound"), status=1),
 ]

@@ -1,0 +1,123 @@
+"""Files larger than the buffer they are reversed through, and larger than the memory the
+process may have.
+
+A file on a disk is checked in one pass and reversed in a second, a piece at a time: the results
+agree with a plain reversal across the pieces, a file beyond the process's address-space limit is
+reversed all the same, a file that another process makes shorter between the passes is reported,
+and standard output opened on the input file itself (`1<>F`) does not overwrite what is still to
+be read.
+"""
+
+import os
+import threading
+
+from e2e import READ_WRITE, Case, fixed_failure
+
+POSIX = ("posix",)
+MIB = 1 << 20
+
+FILE_CHANGED = fixed_failure("UnexpectedEof", "file changed while it was read")
+
+
+def reverse_text(data: bytes) -> bytes:
+    return data.decode("utf-8")[::-1].encode("utf-8")
+
+
+def reverse_lines(data: bytes) -> bytes:
+    """Each line reversed on its own: LF or CR LF ends a line, one LF joins two, and none
+    follows the last."""
+    text = data.decode("utf-8")
+    pieces = text.split("\n")
+    if pieces[-1] == "":  # a final terminator ends the last line instead of starting one
+        pieces.pop()
+    lines = []
+    for i, piece in enumerate(pieces):
+        terminated = i < len(pieces) - 1 or text.endswith("\n")
+        lines.append((piece[:-1] if terminated and piece.endswith("\r") else piece)[::-1])
+    return "\n".join(lines).encode("utf-8")
+
+
+def _mixed_text() -> bytes:
+    """About 2.5 MiB: short lines of one- to four-byte characters, some ending in CR LF, a line
+    of 1.5 MiB in the middle, and no line feed at the end."""
+    words = ["ab", "h\u00e9", "\u4e2d\u6587", "\U0001F600", "x\r", "", "e\u0301"]
+    short = []
+    for i in range(40000):
+        line = " ".join(words[(i + k) % len(words)] for k in range(i % 9))
+        short.append(line + ("\r" if i % 5 == 0 else ""))
+    long_line = ("\u4e2dk\U0001F601" * 200000)
+    text = "\n".join(short[:20000] + [long_line] + short[20000:]) + "\u00e9nd"
+    return text.encode("utf-8")
+
+
+MIXED = _mixed_text()
+
+
+def _sparse(ctx):
+    """96 MiB, nearly all of it a hole that reads as NUL bytes (valid UTF-8): text at the start,
+    a line that straddles the 48 MiB mark, and text at the end."""
+    with open(ctx.path("huge.txt"), "wb") as f:
+        for offset, piece in SPARSE_PIECES:
+            f.seek(offset)
+            f.write(piece)
+        f.truncate(SPARSE_SIZE)
+
+
+SPARSE_SIZE = 96 * MIB
+SPARSE_PIECES = [(0, "ab\r\nc\u00e9\n".encode()), (48 * MIB - 2, "\n\U0001F600\r\n".encode()),
+                 (SPARSE_SIZE - 6, b"\nyz\r\n!")]
+
+
+def _sparse_bytes() -> bytes:
+    data = bytearray(SPARSE_SIZE)
+    for offset, piece in SPARSE_PIECES:
+        data[offset:offset + len(piece)] = piece
+    return bytes(data)
+
+
+def _sparse_expected(reverse):
+    return lambda ctx: reverse(_sparse_bytes())
+
+
+def _shrunk_while_written(ctx):
+    """The output is a FIFO: its reader takes the first byte, which arrives only once the
+    input has been checked, cuts the input short, and then drains the rest. The program's first
+    piece is larger than the FIFO holds, so it cannot read its second piece before the cut."""
+    with open(ctx.path("in.txt"), "wb") as f:
+        f.write(MIXED)
+    os.mkfifo(ctx.path("out.fifo"))
+
+    def reader():
+        with open(ctx.path("out.fifo"), "rb") as fifo:
+            fifo.read(1)
+            os.truncate(ctx.path("in.txt"), 10)
+            while fifo.read(65536):
+                pass
+    threading.Thread(target=reader, daemon=True).start()
+
+
+CASES = [
+    Case("large_file_whole", ["-f", "in.txt"], files={"in.txt": MIXED},
+         stdout=reverse_text(MIXED) + b"\n"),
+    Case("large_file_lines", ["-f", "in.txt", "-l"], files={"in.txt": MIXED},
+         stdout=reverse_lines(MIXED) + b"\n"),
+    Case("large_file_whole_to_output", ["-f", "in.txt", "-o", "out.txt"], files={"in.txt": MIXED},
+         files_after={"out.txt": reverse_text(MIXED)}),
+    Case("large_file_lines_to_output", ["-f", "in.txt", "-l", "-o", "out.txt"],
+         files={"in.txt": MIXED, "out.txt": b"old bytes " * 400000},
+         files_after={"out.txt": reverse_lines(MIXED)}),
+    Case("large_file_same_as_output", ["-f", "in.txt", "-l", "-o", "in.txt"],
+         files={"in.txt": MIXED}, files_after={"in.txt": reverse_lines(MIXED)}),
+    # Standard output writes into the input itself, from its start, without cutting it.
+    Case("large_file_printed_into_itself", ["-f", "in.txt"], files={"in.txt": MIXED},
+         stdout_mode=READ_WRITE + "in.txt", stdout=None,
+         files_after={"in.txt": reverse_text(MIXED) + b"\n"}, platforms=POSIX),
+    Case("sparse_file_beyond_address_space_whole", ["-f", "huge.txt", "-o", "out.txt"],
+         setup=_sparse, address_space_limit=64 * MIB,
+         files_after={"out.txt": _sparse_expected(reverse_text)}, platforms=POSIX, timeout=60),
+    Case("sparse_file_beyond_address_space_lines", ["-f", "huge.txt", "-l", "-o", "out.txt"],
+         setup=_sparse, address_space_limit=64 * MIB,
+         files_after={"out.txt": _sparse_expected(reverse_lines)}, platforms=POSIX, timeout=60),
+    Case("file_shrunk_between_the_passes", ["-f", "in.txt", "-o", "out.fifo"],
+         setup=_shrunk_while_written, stderr=FILE_CHANGED, status=1, platforms=POSIX),
+]
