@@ -11,7 +11,7 @@ be read.
 import os
 import threading
 
-from e2e import READ_WRITE, Case, fixed_failure
+from e2e import READ_WRITE, VALGRIND, Case, fixed_failure
 
 POSIX = ("posix",)
 MIB = 1 << 20
@@ -105,7 +105,7 @@ CASES = [
          files_after={"out.txt": reverse_text(MIXED)}),
     Case("large_file_lines_to_output", ["-f", "in.txt", "-l", "-o", "out.txt"],
          files={"in.txt": MIXED, "out.txt": b"old bytes " * 400000},
-         files_after={"out.txt": reverse_lines(MIXED)}),
+         files_after={"out.txt": reverse_lines(MIXED)}, labels=(VALGRIND,)),
     Case("large_file_same_as_output", ["-f", "in.txt", "-l", "-o", "in.txt"],
          files={"in.txt": MIXED}, files_after={"in.txt": reverse_lines(MIXED)}),
     # Standard output writes into the input itself, from its start, without cutting it.
