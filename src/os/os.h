@@ -20,8 +20,9 @@ namespace flip::os {
 
 enum class StdStream { Output, Error };
 
-// Sets the process up before anything else runs (on POSIX: a vanished pipe reader shows as
-// EPIPE instead of a signal; on Windows: a drive with no medium fails without a dialog).
+// Sets the process up before anything else runs (on POSIX: a vanished pipe reader and the
+// file-size limit show as failed writes, EPIPE and EFBIG, instead of signals that end the
+// process; on Windows: a drive with no medium fails without a dialog).
 void init_process();
 
 // Writes all the pieces, in order, to the standard stream, in as few system calls as the

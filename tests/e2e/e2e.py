@@ -7,11 +7,13 @@ the files after the run. Expected values may be callables of the run context, fo
 come from the operating system.
 """
 
+import contextlib
 import dataclasses
 import fcntl
 import os
 import pty
 import resource
+import signal
 import subprocess
 import tempfile
 import termios
@@ -40,6 +42,8 @@ LIMITED_ROOM = "limited_room"
 # `Case.console_attribute`, read back after the run as text with attribute marks (the format
 # is described in win32/spawn.cc).
 MSYS_PTY, CYGWIN_PTY, CONSOLE = "msys_pty", "cygwin_pty", "console"
+# POSIX only: standard output goes into the file STDOUT_FILE of the work directory.
+TO_FILE, STDOUT_FILE = "to_file", "stdout.txt"
 _SPAWN_MODES = {CLOSED: "none", BROKEN_PIPE: "broken-pipe", MSYS_PTY: "msys-pty",
                 CYGWIN_PTY: "cygwin-pty"}
 
@@ -73,6 +77,15 @@ class Case:
     room: Optional[Callable[["Context"], int]] = None  # for LIMITED_ROOM: the bytes that fit
     console_attribute: int = 0x0007  # for CONSOLE: the text attribute before the run
     labels: tuple = ()  # CTest labels, such as VALGRIND
+    # POSIX only. The file-size limit in bytes (RLIMIT_FSIZE), with its signal at its default.
+    file_size_limit: Optional[int] = None
+    # (file name, strace injection): faults injected into the calls on that file, such as
+    # ("out.txt", "inject=close:error=EIO").
+    strace: Optional[tuple] = None
+    # Bytes: a file system of this size (tmpfs) mounted at "small" in the work dir; root only.
+    small_disk: Optional[int] = None
+    # Runs once the program has started, with its process.
+    while_running: Optional[Callable[["Context", subprocess.Popen], None]] = None
 
 
 @dataclasses.dataclass
@@ -110,6 +123,41 @@ def os_failure(code: int, kind: str) -> Callable[[Context], str]:
 
 def fixed_failure(kind: str, message: str) -> str:
     return f"Error: {message}\nError: Error {{ kind: {kind}, message: {quote(message)} }}\n"
+
+
+@dataclasses.dataclass
+class PrefixOf:
+    """Expected file contents: a part of `whole` from its start, at least `least` bytes and
+    short of all of it."""
+    whole: bytes
+    least: int = 1
+
+    def matches(self, got: bytes) -> bool:
+        return self.least <= len(got) < len(self.whole) and self.whole.startswith(got)
+
+    def __repr__(self) -> str:
+        return f"at least {self.least} bytes from the start of {self.whole[:40]!r}..."
+
+
+@contextlib.contextmanager
+def _small_disk(work: str, size: Optional[int]):
+    if not size:
+        yield
+        return
+    path = os.path.join(work, "small")
+    os.mkdir(path)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", path], check=True)
+    try:
+        yield
+    finally:
+        subprocess.run(["umount", path], check=True)
+
+
+def _strace(case: Case, ctx: Context) -> list:
+    if not case.strace:
+        return []
+    name, injection = case.strace
+    return ["strace", "-o", os.devnull, "-P", ctx.path(name), "-e", injection, "--"]
 
 
 # The failures that several tables report.
@@ -256,7 +304,8 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
     With `spawn` (Windows under Wine) the binary is started through that helper, which builds
     the Windows command line itself and gives the binary no handle for a closed stream and a
     Windows pipe for a broken one."""
-    with tempfile.TemporaryDirectory(prefix="flip-e2e-") as work:
+    with tempfile.TemporaryDirectory(prefix="flip-e2e-") as work, \
+            _small_disk(work, case.small_disk):
         ctx = Context(work, platform, system_text)
         for name, content in case.files.items():
             with open(ctx.path(name), "wb") as f:
@@ -280,6 +329,9 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
             if mode.startswith(READ_WRITE):
                 keep.append(os.open(ctx.path(mode[len(READ_WRITE):]), os.O_RDWR))
                 return keep[-1]
+            if mode == TO_FILE:
+                keep.append(os.open(ctx.path(STDOUT_FILE), os.O_WRONLY | os.O_CREAT, 0o644))
+                return keep[-1]
             return _open_stream(unix_mode(mode), keep, readers, key)
         out_fd = stream(case.stdout_mode, "stdout")
         err_fd = stream(case.stderr_mode, "stderr")
@@ -289,6 +341,9 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
             argv0 = to_bytes(case.argv0) if case.argv0 is not None else to_bytes(binary)
             argv = [to_bytes(a) for a in launcher] + [argv0] + [to_bytes(a) for a in case.args]
         executable = launcher[0] if launcher else binary
+        if case.strace:
+            argv = _strace(case, ctx) + argv
+            executable = "strace"
 
         def child_setup():
             # Streams the case wants closed are closed in the child only.
@@ -298,6 +353,10 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
             if case.address_space_limit:
                 limit = case.address_space_limit
                 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+            if case.file_size_limit is not None:
+                limit = case.file_size_limit
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
         stdin = subprocess.PIPE if case.stdin is not None else subprocess.DEVNULL
         if CONSOLE in (case.stdout_mode, case.stderr_mode):
@@ -312,6 +371,8 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
         for fd in keep:
             os.close(fd)
         drains = {key: _Reader(fd) for key, fd in readers.items()}
+        if case.while_running:
+            case.while_running(ctx, proc)
         if case.stdin is not None:
             proc.stdin.write(case.stdin)
             proc.stdin.close()
@@ -342,13 +403,17 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
                 if os.path.lexists(path):
                     problems.append(f"file {name}: expected absent, but it exists")
                 continue
-            want = resolve(expect, ctx)
+            want = expect if isinstance(expect, PrefixOf) else resolve(expect, ctx)
             try:
                 with open(path, "rb") as f:
                     got = f.read()
             except OSError as e:
-                problems.append(f"file {name}: expected {_shown(want)}, but {e}")
+                shown = repr(want) if isinstance(want, PrefixOf) else _shown(want)
+                problems.append(f"file {name}: expected {shown}, but {e}")
                 continue
-            if got != want:
+            if isinstance(want, PrefixOf):
+                if not want.matches(got):
+                    problems.append(f"file {name}:\n  expected {want!r}\n  got      {_shown(got)}")
+            elif got != want:
                 problems.append(f"file {name}:\n" + _mismatch(want, got))
         return problems

@@ -66,6 +66,9 @@ def main() -> int:
     table = [c for c in all_cases() if args.platform in c.platforms]
     if args.sanitized:
         table = [c for c in table if not c.address_space_limit]
+    # Mounting a small file system takes the rights of root.
+    if os.geteuid() != 0:
+        table = [c for c in table if not c.small_disk]
     if args.list:
         print("\n".join(" ".join((c.name,) + c.labels) for c in table))
         return 0

@@ -100,6 +100,7 @@ std::expected<int, IoFailure> open_path(const OsString& path, int flags) {
 
 void init_process() {
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string_view> pieces) {
@@ -314,19 +315,8 @@ sigset_t interrupting_signals() {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  // Opening a FIFO for reading waits until some process opens it for writing, possibly
-  // forever. The input is opened without waiting instead: a FIFO that nobody writes to reads
-  // as an empty input, just like a pipe whose writer has gone. Reads then wait for data as
-  // usual, so a pipe or FIFO with a live writer is read to its end.
   std::expected<File, IoFailure> open_for_reading(const OsString& path) override {
-    auto fd = open_path(path, O_RDONLY | O_NONBLOCK);
-    if (!fd) return std::unexpected(std::move(fd.error()));
-    File file(std::make_unique<PosixFile>(*fd));
-    const int flags = ::fcntl(*fd, F_GETFL);
-    if (flags < 0 || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      return std::unexpected(last_error());
-    }
-    return file;
+    return open_file(path, O_RDONLY);
   }
   std::expected<File, IoFailure> open_for_writing(const OsString& path) override {
     return open_file(path, O_WRONLY | O_CREAT);
