@@ -89,10 +89,12 @@ std::vector<Entry> page_options(const std::vector<std::string>& lines) {
 std::string tag_of(const ArgRow& arg) {
   if (arg.is_positional()) return std::string(arg.value_name);
   std::string tag;
-  if (arg.short_name) tag += std::string("-") + static_cast<char>(arg.short_name);
-  if (arg.short_name && !arg.long_name.empty()) tag += ", ";
-  if (!arg.long_name.empty()) tag += "--" + std::string(arg.long_name);
-  if (arg.takes_value()) tag += " " + std::string(arg.value_name);
+  // Appended piece by piece: g++ 12 at -O3 warns falsely of an overlapping copy (-Wrestrict)
+  // in a concatenation of a literal and a string.
+  if (arg.short_name) tag.append("-").push_back(static_cast<char>(arg.short_name));
+  if (arg.short_name && !arg.long_name.empty()) tag.append(", ");
+  if (!arg.long_name.empty()) tag.append("--").append(arg.long_name);
+  if (arg.takes_value()) tag.append(" ").append(arg.value_name);
   return tag;
 }
 
