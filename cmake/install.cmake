@@ -15,6 +15,10 @@ else()
   configure_file(${PROJECT_SOURCE_DIR}/man/flip-text.1.in ${FLIP_MANUAL_PAGE} @ONLY)
   if(NOT FLIP_DEBIAN_PACKAGE)
     install(FILES ${FLIP_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # The licence goes wherever the program goes (the Debian package has its own copyright
+    # file instead).
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+                  ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   endif()
   set(completion ${PROJECT_SOURCE_DIR}/completion)
   install(FILES ${completion}/flip-text.bash
@@ -57,7 +61,14 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake.in
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/source-date.cmake)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  set(CPACK_GENERATOR DEB)
+  # The Debian tree makes the package; any other tree a tarball of the installed files, which
+  # the statically linked release build makes portable to any Linux of its architecture.
+  if(FLIP_DEBIAN_PACKAGE)
+    set(CPACK_GENERATOR DEB)
+  else()
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

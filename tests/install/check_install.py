@@ -28,6 +28,9 @@ def main() -> int:
               "share/bash-completion/completions/flip-text": f"{completion}/flip-text.bash",
               "share/zsh/site-functions/_flip-text": f"{completion}/_flip-text",
               "share/fish/vendor_completions.d/flip-text.fish": f"{completion}/flip-text.fish"}
+    top = os.path.dirname(completion)
+    copies.update({f"share/doc/flip-text/{name}": os.path.join(top, name)
+                   for name in ("README.md", "LICENSE", "CHANGELOG.md")})
     for installed, source in copies.items():
         path = os.path.join(prefix, installed)
         if not os.path.isfile(path):
