@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "text/reverse_lines_loop.h"
 #include "text/utf8.h"
 
 namespace flip::kernels {
@@ -140,12 +141,16 @@ void move_reversed(char* dst, const char* src, std::size_t size) {
   }
 }
 
+[[gnu::flatten]] std::size_t reverse_lines(char* text, std::size_t size) {
+  return reverse_lines_loop<line_feeds, move_reversed, restore_groups>(text, size);
+}
+
 }  // namespace portable
 
 namespace {
 
 constexpr Kernels kPortable{portable::validate, portable::swap_reversed, portable::restore_groups,
-                            portable::line_feeds, portable::move_reversed};
+                            portable::reverse_lines};
 
 constexpr KernelPath kVectorPaths[] = {KernelPath::Ssse3, KernelPath::Avx2};
 

@@ -38,11 +38,9 @@ struct Kernels {
   // Puts the bytes of every multi-byte group back in order. The range holds whole groups of
   // byte-reversed valid UTF-8.
   void (*restore_groups)(char* bytes, std::size_t size);
-  // Bit i is set when block[i] is a line feed, for the 64 bytes at `block`.
-  std::uint64_t (*line_feeds)(const char* block);
-  // Writes the `size` bytes at `src` in reverse order to `dst`, which lies at or before `src`
-  // and may overlap it (a line moves left over the carriage returns dropped before it).
-  void (*move_reversed)(char* dst, const char* src, std::size_t size);
+  // Turns the first bytes of the valid UTF-8 `text` into its lines in order, each reversed,
+  // joined by single line feeds, and returns how many they are (reverse_lines_in_place).
+  std::size_t (*reverse_lines)(char* text, std::size_t size);
 };
 
 // The kernels the public operations run.
@@ -67,8 +65,12 @@ namespace portable {
 bool validate(const char* bytes, std::size_t size);
 void swap_reversed(char* front, char* back, std::size_t size);
 void restore_groups(char* bytes, std::size_t size);
+// Bit i is set when block[i] is a line feed, for the 64 bytes at `block`.
 std::uint64_t line_feeds(const char* block);
+// Writes the `size` bytes at `src` in reverse order to `dst`, which lies at or before `src` and
+// may overlap it (a line moves left over the carriage returns dropped before it).
 void move_reversed(char* dst, const char* src, std::size_t size);
+std::size_t reverse_lines(char* text, std::size_t size);
 }  // namespace portable
 
 // The vector kernels of `path` when this build has them and this processor can run them;

@@ -2,11 +2,13 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "text/kernels_x86.h"
+#include "text/reverse_lines_loop.h"
 #include "text/utf8_lookup_tables.h"
 
 namespace flip::kernels::x86 {
@@ -40,66 +42,6 @@ FLIP_AVX2 __m256i reverse32(__m256i v) {
   return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, in_lanes), 0x4E);
 }
 
-// Restores the groups of 16 bytes of byte-reversed text that start at a group boundary. Each
-// output byte k takes the byte at k + ahead(k) - behind(k), where ahead counts the
-// continuation bytes from k up to the lead byte that ends its group and behind counts those
-// just before k: that mirrors every group in place. Continuation bytes at the end whose lead
-// byte lies past the block stay as they are; `whole` receives how many bytes precede them.
-FLIP_AVX2 __m128i restore16(__m128i v, std::size_t& whole) {
-  const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));  // 0x80..0xBF as signed bytes
-  // The masks are 0 or -1 per byte, so subtracting them counts.
-  const __m128i a1 = _mm_and_si128(cont, _mm_srli_si128(cont, 1));
-  const __m128i a2 = _mm_and_si128(a1, _mm_srli_si128(cont, 2));
-  const __m128i ahead = _mm_sub_epi8(_mm_sub_epi8(_mm_sub_epi8(zero, cont), a1), a2);
-  const __m128i b1 = _mm_slli_si128(cont, 1);
-  const __m128i b2 = _mm_and_si128(b1, _mm_slli_si128(cont, 2));
-  const __m128i b3 = _mm_and_si128(b2, _mm_slli_si128(cont, 3));
-  const __m128i behind = _mm_sub_epi8(_mm_sub_epi8(_mm_sub_epi8(zero, b1), b2), b3);
-  const __m128i lead_at = _mm_add_epi8(iota, ahead);
-  const __m128i open = _mm_cmpeq_epi8(lead_at, _mm_set1_epi8(16));
-  const __m128i from = _mm_blendv_epi8(_mm_sub_epi8(lead_at, behind), iota, open);
-  const unsigned open_mask = static_cast<unsigned>(_mm_movemask_epi8(open));
-  whole = open_mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(open_mask));
-  return _mm_shuffle_epi8(v, from);
-}
-
-// The fixed-stride form of restoring, for long ranges. Output byte k of byte-reversed text t
-// is t[k + ahead(k) - behind(k)] as in restore16, and both counts look at most three bytes
-// away, so 32 output bytes at p follow from two windows: a = t[p-4, p+28) and
-// b = t[p+4, p+36). Each 16-byte lane of a window yields its middle eight bytes (lane positions
-// 4 to 11, whose neighbourhood lies inside the lane): a gives p+0..8 and p+16..24, b gives
-// p+8..16 and p+24..32. No block waits for the one before it.
-FLIP_AVX2 __m256i mirrored_lanes(__m256i w) {
-  const __m256i iota = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
-                                        2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), w);
-  const __m256i a1 = _mm256_and_si256(cont, _mm256_srli_si256(cont, 1));
-  const __m256i a2 = _mm256_and_si256(a1, _mm256_srli_si256(cont, 2));
-  const __m256i ahead = _mm256_sub_epi8(_mm256_sub_epi8(_mm256_sub_epi8(zero, cont), a1), a2);
-  const __m256i b1 = _mm256_slli_si256(cont, 1);
-  const __m256i b2 = _mm256_and_si256(b1, _mm256_slli_si256(cont, 2));
-  const __m256i b3 = _mm256_and_si256(b2, _mm256_slli_si256(cont, 3));
-  const __m256i behind = _mm256_sub_epi8(_mm256_sub_epi8(_mm256_sub_epi8(zero, b1), b2), b3);
-  const __m256i from = _mm256_sub_epi8(_mm256_add_epi8(iota, ahead), behind);
-  return _mm256_srli_si256(_mm256_shuffle_epi8(w, from), 4);
-}
-
-FLIP_AVX2 __m256i restore32(__m256i a, __m256i b) {
-  return _mm256_unpacklo_epi64(mirrored_lanes(a), mirrored_lanes(b));
-}
-
-// Ranges shorter than this are restored 16 bytes at a time from group boundaries.
-constexpr std::size_t kFixedStrideMinimum = 96;
-
-// A copy of the first or the last bytes of a range, padded with zero bytes (which are no
-// continuation bytes), so that the windows of restore32 may reach past the range's ends.
-struct PaddedWindow {
-  alignas(32) char bytes[112] = {};
-};
-
 [[gnu::target("avx2")]] void swap_reversed_avx2(char* front, char* back, std::size_t size) {
   std::size_t i = 0;
   for (; size - i >= 32; i += 32) {
@@ -111,19 +53,30 @@ struct PaddedWindow {
   portable::swap_reversed(front + i, back, size - i);
 }
 
-// Reverses a line of 32 * N to 64 * N bytes from `src` to `dst`: its first and last N blocks
-// are read before anything is written, so the two may overlap, and the blocks written from
-// both ends overlap in the middle with the same bytes.
+// 32 bytes in reverse order: the halves are loaded swapped, so that one shuffle within each
+// half completes it.
+FLIP_AVX2 __m256i load_reversed32(const char* p) {
+  const __m256i in_lanes =
+      _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+                       15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p),
+                                                 reinterpret_cast<const __m128i*>(p + 16)),
+                             in_lanes);
+}
+
+// Reverses a line of 32 to 32 * N bytes from `src` to `dst`. The N blocks at offsets 0, 32, ...
+// (the last ones moved back to end at the line's end) are all read before anything is
+// written, so that the two may overlap; a block at offset o goes to size - 32 - o, and blocks
+// that overlap write the same bytes. Without a branch on the length, lines of every length up
+// to 32 * N take the same path.
 template <int N>
-FLIP_AVX2 void move_reversed_ends(char* dst, const char* src, std::size_t size) {
-  __m256i front[N], back[N];
+FLIP_AVX2 void move_reversed_blocks(char* dst, const char* src, std::size_t size) {
+  __m256i v[N];
   for (int i = 0; i < N; ++i) {
-    front[i] = load32(src + 32 * i);
-    back[i] = load32(src + size - 32 * (i + 1));
+    v[i] = load_reversed32(src + std::min<std::size_t>(32 * i, size - 32));
   }
   for (int i = 0; i < N; ++i) {
-    store32(dst + 32 * i, reverse32(back[i]));
-    store32(dst + size - 32 * (i + 1), reverse32(front[i]));
+    store32(dst + size - 32 - std::min<std::size_t>(32 * i, size - 32), v[i]);
   }
 }
 
@@ -133,15 +86,15 @@ FLIP_AVX2 __m128i reverse16(__m128i v) {
 
 // Lines up to 256 bytes, which is nearly every line of text, go through registers.
 [[gnu::target("avx2")]] void move_reversed_avx2(char* dst, const char* src, std::size_t size) {
-  if (size > 256) {
-    if (dst != src) std::memmove(dst, src, size);
-    swap_reversed_avx2(dst, dst + (size + 1) / 2, size / 2);
-  } else if (size > 128) {
-    move_reversed_ends<4>(dst, src, size);
-  } else if (size > 64) {
-    move_reversed_ends<2>(dst, src, size);
-  } else if (size > 32) {
-    move_reversed_ends<1>(dst, src, size);
+  if (size >= 32) {
+    if (size <= 128) {
+      move_reversed_blocks<4>(dst, src, size);
+    } else if (size <= 256) {
+      move_reversed_blocks<8>(dst, src, size);
+    } else {
+      if (dst != src) std::memmove(dst, src, size);
+      swap_reversed_avx2(dst, dst + (size + 1) / 2, size / 2);
+    }
   } else if (size > 16) {
     const __m128i front = load16(src), back = load16(src + size - 16);
     store16(dst, reverse16(back));
@@ -151,47 +104,100 @@ FLIP_AVX2 __m128i reverse16(__m128i v) {
   }
 }
 
+FLIP_AVX2 __m256i continuations(__m256i v) {
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v);  // 0x80..0xBF as signed bytes
+}
+
+// Byte-reversed text, 32 bytes at a time, with the bytes before and after it as they were
+// before restoring. Output byte k is the byte at k + ahead(k) - behind(k), where ahead counts
+// the continuation bytes from k up to the lead byte that ends its group and behind counts those
+// just before k: that mirrors every group in place. Both look at most three bytes away, so
+// the source of each half's bytes is in that half or in the 16 bytes on either side of it.
+struct Blocks {
+  __m256i before, bytes, after;
+  __m256i cont_before, cont, cont_after;  // -1 where the byte is a continuation byte
+};
+
+FLIP_AVX2 __m256i restored(const Blocks& b) {
+  // The 16 bytes before each half and after each half, lined up with the halves.
+  const __m256i halves_before = _mm256_permute2x128_si256(b.before, b.bytes, 0x21);
+  const __m256i halves_after = _mm256_permute2x128_si256(b.bytes, b.after, 0x21);
+  const __m256i cont_halves_before = _mm256_permute2x128_si256(b.cont_before, b.cont, 0x21);
+  const __m256i cont_halves_after = _mm256_permute2x128_si256(b.cont, b.cont_after, 0x21);
+  // The masks are 0 or -1 per byte, so adding them counts down.
+  const __m256i next1 = _mm256_and_si256(b.cont, _mm256_alignr_epi8(cont_halves_after, b.cont, 1));
+  const __m256i next2 = _mm256_and_si256(next1, _mm256_alignr_epi8(cont_halves_after, b.cont, 2));
+  const __m256i prev1 = _mm256_alignr_epi8(b.cont, cont_halves_before, 15);
+  const __m256i prev2 = _mm256_and_si256(prev1, _mm256_alignr_epi8(b.cont, cont_halves_before, 14));
+  const __m256i prev3 = _mm256_and_si256(prev2, _mm256_alignr_epi8(b.cont, cont_halves_before, 13));
+  const __m256i iota = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
+                                        2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i ahead = _mm256_add_epi8(_mm256_add_epi8(b.cont, next1), next2);
+  const __m256i behind = _mm256_add_epi8(_mm256_add_epi8(prev1, prev2), prev3);
+  const __m256i from = _mm256_add_epi8(_mm256_sub_epi8(iota, ahead), behind);  // -3 to 18
+  // Indices with the high bit set give zero, so each source answers for its own range only.
+  const __m256i fifteen = _mm256_set1_epi8(15);
+  const __m256i in_before = _mm256_add_epi8(from, _mm256_set1_epi8(16));
+  const __m256i in_bytes = _mm256_or_si256(from, _mm256_cmpgt_epi8(from, fifteen));
+  const __m256i in_after = _mm256_sub_epi8(from, _mm256_set1_epi8(16));
+  return _mm256_or_si256(
+      _mm256_or_si256(
+          _mm256_shuffle_epi8(b.bytes, in_bytes),
+          _mm256_shuffle_epi8(halves_before,
+                              _mm256_or_si256(in_before, _mm256_cmpgt_epi8(in_before, fifteen)))),
+      _mm256_shuffle_epi8(halves_after, in_after));
+}
+
+// Moves the window on by one block.
+FLIP_AVX2 void advance(Blocks& b, __m256i next) {
+  b.before = b.bytes;
+  b.cont_before = b.cont;
+  b.bytes = b.after;
+  b.cont = b.cont_after;
+  b.after = next;
+  b.cont_after = continuations(next);
+}
+
 [[gnu::target("avx2")]] void restore_groups_avx2(char* bytes, std::size_t size) {
-  if (size < kFixedStrideMinimum) {
-    std::size_t i = 0;
-    while (size - i >= 16) {
-      const __m128i v = load16(bytes + i);
-      std::size_t whole = 16;
-      if (!is_ascii16(v)) store16(bytes + i, restore16(v, whole));
-      i += whole;
-    }
-    portable::restore_groups(bytes + i, size - i);
-    return;
+  // The blocks around are read before the block is written. The range holds whole groups, so
+  // the zero bytes before and after it in the padded tail change nothing.
+  if (size == 0) return;
+  const __m256i zero = _mm256_setzero_si256();
+  Blocks b{zero, zero, zero, zero, zero, zero};
+  std::size_t p = 0;
+  if (size >= 32) advance(b, load32(bytes));
+  // 128 bytes at a time, left as they are when they are ASCII and no group reaches into them
+  // from before; a branch per block would be mispredicted on text that mixes the two.
+  for (; size >= 160 && p <= size - 160; p += 128) {
+    const __m256i n1 = load32(bytes + p + 32), n2 = load32(bytes + p + 64);
+    const __m256i n3 = load32(bytes + p + 96), n4 = load32(bytes + p + 128);
+    // Here b.after is the block at p and b.cont that of the block before.
+    const bool unchanged =
+        is_ascii32(_mm256_or_si256(_mm256_or_si256(b.after, n1), _mm256_or_si256(n2, n3))) &&
+        (_mm256_movemask_epi8(b.cont) & (1u << 31)) == 0;
+    advance(b, n1);
+    if (!unchanged) store32(bytes + p, restored(b));
+    advance(b, n2);
+    if (!unchanged) store32(bytes + p + 32, restored(b));
+    advance(b, n3);
+    if (!unchanged) store32(bytes + p + 64, restored(b));
+    advance(b, n4);
+    if (!unchanged) store32(bytes + p + 96, restored(b));
   }
-  // Each block is stored only after the windows of the next one are loaded, since those
-  // windows reach four bytes back into it and must see the bytes before restoring. The range
-  // holds whole groups, so the zero bytes before and after it in the padded copies change
-  // nothing.
-  PaddedWindow head;
-  std::memcpy(head.bytes + 4, bytes, 36);
-  __m256i pending = restore32(load32(head.bytes), load32(head.bytes + 8));
-  bool pending_changes = true;
-  std::size_t pending_at = 0;
-  std::size_t p = 32;
-  for (; size - p >= 36; p += 32) {
-    const __m256i a = load32(bytes + p - 4);
-    const __m256i b = load32(bytes + p + 4);
-    if (pending_changes) store32(bytes + pending_at, pending);
-    pending_changes = !is_ascii32(_mm256_or_si256(a, b));
-    if (pending_changes) {
-      pending = restore32(a, b);
-      pending_at = p;
-    }
+  for (; size >= 64 && p <= size - 64; p += 32) {
+    advance(b, load32(bytes + p + 32));
+    store32(bytes + p, restored(b));
   }
-  PaddedWindow tail;
-  std::memcpy(tail.bytes, bytes + p - 4, size - p + 4);
-  const __m256i last0 = restore32(load32(tail.bytes), load32(tail.bytes + 8));
-  const __m256i last1 = restore32(load32(tail.bytes + 32), load32(tail.bytes + 40));
-  if (pending_changes) store32(bytes + pending_at, pending);
-  alignas(32) char out[64];
-  store32(out, last0);
-  store32(out + 32, last1);
-  std::memcpy(bytes + p, out, size - p);
+  // The last 32 to 63 bytes, or all of a shorter range, through a padded copy.
+  alignas(32) char tail[128] = {};
+  const std::size_t rest = size - p;
+  std::memcpy(tail, bytes + p, rest);
+  if (size < 32) advance(b, load32(tail));
+  for (std::size_t q = 0; q < rest; q += 32) {
+    advance(b, load32(tail + q + 32));
+    store32(tail + q, restored(b));
+  }
+  std::memcpy(bytes + p, tail, rest);
 }
 
 // UTF-8 validation by table lookups (utf8_lookup_tables.h), 32 bytes at a time.
@@ -276,9 +282,12 @@ FLIP_AVX2 void check_block(Utf8Check& s, __m256i input) {
   return (std::uint64_t{high} << 32) | low;
 }
 
+[[gnu::target("avx2"), gnu::flatten]] std::size_t reverse_lines_avx2(char* text, std::size_t size) {
+  return reverse_lines_loop<line_feeds_avx2, move_reversed_avx2, restore_groups_avx2>(text, size);
+}
+
 }  // namespace
 
-const Kernels kAvx2{validate_avx2, swap_reversed_avx2, restore_groups_avx2, line_feeds_avx2,
-                    move_reversed_avx2};
+const Kernels kAvx2{validate_avx2, swap_reversed_avx2, restore_groups_avx2, reverse_lines_avx2};
 
 }  // namespace flip::kernels::x86

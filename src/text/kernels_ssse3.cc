@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "text/kernels_x86.h"
+#include "text/reverse_lines_loop.h"
 #include "text/utf8_lookup_tables.h"
 
 namespace flip::kernels::x86 {
@@ -248,9 +249,14 @@ std::uint64_t line_feeds_sse2(const char* block) {
   return found;
 }
 
+[[gnu::target("ssse3"), gnu::flatten]] std::size_t reverse_lines_ssse3(char* text,
+                                                                       std::size_t size) {
+  return reverse_lines_loop<line_feeds_sse2, move_reversed_ssse3, restore_groups_ssse3>(text, size);
+}
+
 }  // namespace
 
-const Kernels kSsse3{validate_ssse3, swap_reversed_ssse3, restore_groups_ssse3, line_feeds_sse2,
-                     move_reversed_ssse3};
+const Kernels kSsse3{validate_ssse3, swap_reversed_ssse3, restore_groups_ssse3,
+                     reverse_lines_ssse3};
 
 }  // namespace flip::kernels::x86

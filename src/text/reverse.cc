@@ -1,8 +1,5 @@
 #include "text/reverse.h"
 
-#include <bit>
-#include <cstdint>
-
 #include "text/kernels.h"
 #include "text/utf8.h"
 
@@ -45,41 +42,7 @@ void reverse_text_in_place(std::span<char> text) {
 }
 
 std::size_t reverse_lines_in_place(std::span<char> text) {
-  // Each line is byte-reversed to where it belongs, which is never after where it is; the
-  // groups are restored piece by piece, cut after a line feed, while the bytes are in cache.
-  // Line feeds are found 64 bytes at a time. A block's mask stays true while its lines are
-  // moved: nothing is written past the line feed last taken from it.
-  const kernels::Kernels& k = kernels::active();
-  char* const t = text.data();
-  const std::size_t size = text.size();
-  std::size_t w = 0, restored = 0, start = 0;
-  for (std::size_t block = 0; block < size; block += 64) {
-    std::uint64_t lfs = 0;
-    if (size - block >= 64) {
-      lfs = k.line_feeds(t + block);
-    } else {
-      for (std::size_t i = block; i < size; ++i) lfs |= std::uint64_t{t[i] == '\n'} << (i - block);
-    }
-    for (; lfs != 0; lfs &= lfs - 1) {
-      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(lfs));
-      const std::size_t end = at > start && t[at - 1] == '\r' ? at - 1 : at;
-      k.move_reversed(t + w, t + start, end - start);
-      w += end - start;
-      start = at + 1;
-      if (start == size) break;
-      t[w++] = '\n';
-      if (w - restored >= kPiece) {
-        k.restore_groups(t + restored, w - restored);
-        restored = w;
-      }
-    }
-  }
-  if (start < size) {  // a last line without a terminator
-    k.move_reversed(t + w, t + start, size - start);
-    w += size - start;
-  }
-  k.restore_groups(t + restored, w - restored);
-  return w;
+  return kernels::active().reverse_lines(text.data(), text.size());
 }
 
 }  // namespace flip

@@ -83,13 +83,14 @@ TEST(KernelsTest, PortableAndBaselinePathsAreAlwaysThere) {
   EXPECT_EQ(active_path(), paths.back());
 }
 
-TEST(KernelsTest, ReversingBytesAndRestoringGroupsMatchesReferenceAtEveryLengthAndAlignment) {
+TEST(KernelsTest, ReversalsMatchReferenceAtEveryLengthAndAlignment) {
   for_each_path([](const Kernels& k) {
     std::uint64_t seed = 7 << 20;
     for (const NamedMix& mix : kMixes) {
       for (std::size_t n = 0; n <= kMaxShort; ++n) {
         const std::string text = sample::make_text(mix.mix, n, ++seed);
         const std::string expected = reference::reverse_text(text);
+        const std::string expected_lines = reference::reverse_lines(text);
         for (std::size_t align = 0; align < kAlignments; ++align) {
           SCOPED_TRACE(testing::Message() << mix.name << " align " << align << " text "
                                           << testing::PrintToString(text));
@@ -97,6 +98,8 @@ TEST(KernelsTest, ReversingBytesAndRestoringGroupsMatchesReferenceAtEveryLengthA
           reverse_bytes(k, placed.data(), n);
           k.restore_groups(placed.data(), n);
           ASSERT_EQ(placed.view(), expected);
+          Placed lines(text, align);
+          ASSERT_EQ(lines.view().substr(0, k.reverse_lines(lines.data(), n)), expected_lines);
         }
       }
     }

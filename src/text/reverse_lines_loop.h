@@ -1,0 +1,59 @@
+#pragma once
+
+// The loop of line-by-line reversal, over the kernels of one tier. Each tier instantiates it in
+// a function of its own, flattened, so that the kernels it calls for every line are inlined:
+//
+//   [[gnu::target("avx2"), gnu::flatten]] std::size_t reverse_lines_avx2(char* t, std::size_t n) {
+//     return reverse_lines_loop<line_feeds_avx2, move_reversed_avx2, restore_groups_avx2>(t, n);
+//   }
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace flip::kernels {
+
+// Turns the first bytes of the valid UTF-8 `t` into its lines in order, each reversed, joined
+// by single line feeds; returns how many they are. A line ends at LF or at CR LF; a final
+// terminator starts no further line.
+// Turns the first bytes of the valid UTF-8 `t` into its lines in order, each reversed, joined
+// by single line feeds; returns how many they are. A line ends at LF or at CR LF; a final
+// terminator starts no further line.
+template <auto LineFeeds, auto MoveReversed, auto RestoreGroups>
+std::size_t reverse_lines_loop(char* const t, const std::size_t size) {
+  // Each line is byte-reversed to where it belongs, which is never after where it is; the
+  // groups are restored piece by piece, cut after a line feed, while the bytes are in cache.
+  // Line feeds are found 64 bytes at a time. A block's mask stays true while its lines are
+  // moved: nothing is written past the line feed last taken from it.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::size_t w = 0, restored = 0, start = 0;
+  for (std::size_t block = 0; block < size; block += 64) {
+    std::uint64_t lfs = 0;
+    if (size - block >= 64) {
+      lfs = LineFeeds(t + block);
+    } else {
+      for (std::size_t i = block; i < size; ++i) lfs |= std::uint64_t{t[i] == '\n'} << (i - block);
+    }
+    for (; lfs != 0; lfs &= lfs - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(lfs));
+      const std::size_t end = at > start && t[at - 1] == '\r' ? at - 1 : at;
+      MoveReversed(t + w, t + start, end - start);
+      w += end - start;
+      start = at + 1;
+      if (start == size) break;
+      t[w++] = '\n';
+      if (w - restored >= kPiece) {
+        RestoreGroups(t + restored, w - restored);
+        restored = w;
+      }
+    }
+  }
+  if (start < size) {  // a last line without a terminator
+    MoveReversed(t + w, t + start, size - start);
+    w += size - start;
+  }
+  RestoreGroups(t + restored, w - restored);
+  return w;
+}
+
+}  // namespace flip::kernels
