@@ -1,6 +1,6 @@
 // The console-attribute writer over a fake console, on arbitrary bytes. Whether the text comes
 // in one piece to a console that takes every write whole, or in arbitrary pieces to one that
-// takes short writes and reports interruptions, the console shows the same characters in the
+// takes short writes, the console shows the same characters in the
 // same colours, every run's bytes arrive, only text reaches the console, every character keeps
 // the initial word's bits beyond the colours, and the initial word is back after every write.
 // A console that fails at some call makes the writer stop with that failure, having shown a
@@ -28,8 +28,8 @@ using flip::IoFailureKind;
 using flip::os::StdStream;
 
 // A console that records each byte it shows with the attribute word it shows it in. Its
-// behaviour comes from a seeded generator: how much of a write it accepts, whether a write is
-// interrupted, and at which call, if any, it fails.
+// behaviour comes from a seeded generator: how much of a write it accepts, and at which call,
+// if any, it fails.
 class FakeConsole final : public flip::os::Console {
  public:
   FakeConsole(std::uint16_t initial, std::uint32_t seed, bool short_writes,
@@ -58,11 +58,7 @@ class FakeConsole final : public flip::os::Console {
   std::expected<std::size_t, IoFailure> write(StdStream, std::string_view bytes) override {
     if (fails()) return std::unexpected(IoFailure::from_os_code(232));
     std::size_t accepted = bytes.size();
-    if (short_writes_ && !bytes.empty()) {
-      if (random_() % 4 == 0)
-        return std::unexpected(IoFailure::from_kind(IoFailureKind::Interrupted));
-      accepted = 1 + random_() % bytes.size();
-    }
+    if (short_writes_ && !bytes.empty()) accepted = 1 + random_() % bytes.size();
     for (const char c : bytes.substr(0, accepted)) shown.emplace_back(c, attribute_);
     return accepted;
   }

@@ -29,7 +29,8 @@ class Console {
       Handle handle) = 0;
   [[nodiscard]] virtual std::optional<IoFailure> set_text_attribute(Handle handle,
                                                                     std::uint16_t word) = 0;
-  // One write of the stream; says how many bytes it accepted.
+  // One write of the stream; says how many bytes it accepted. An interrupted write is
+  // repeated here, never reported.
   [[nodiscard]] virtual std::expected<std::size_t, IoFailure> write(StdStream stream,
                                                                     std::string_view bytes) = 0;
   [[nodiscard]] virtual std::optional<IoFailure> flush(StdStream stream) = 0;

@@ -1,30 +1,12 @@
-// The one place where interrupted calls are repeated and partial transfers continued.
+// The one place where partial transfers of files are continued; interrupted calls are
+// repeated through retrying.
 
 #include <utility>
 
 #include "os/file_system.h"
+#include "os/retrying.h"
 
 namespace flip::os {
-namespace {
-
-bool interrupted(const IoFailure& failure) {
-  return failure_kind(failure) == IoFailureKind::Interrupted;
-}
-
-// Repeats `call` while it reports an interruption.
-template <typename Call>
-auto retrying(Call call) {
-  for (;;) {
-    auto result = call();
-    if constexpr (requires { result.error(); }) {
-      if (result.has_value() || !interrupted(result.error())) return result;
-    } else {
-      if (!result || !interrupted(*result)) return result;
-    }
-  }
-}
-
-}  // namespace
 
 File::~File() {
   if (raw_) (void)raw_->close();
@@ -79,7 +61,7 @@ std::optional<IoFailure> File::set_end_of_file(std::uint64_t size) {
 std::optional<IoFailure> File::close() {
   if (!raw_) return std::nullopt;
   auto failure = std::exchange(raw_, nullptr)->close();
-  if (failure && interrupted(*failure)) return std::nullopt;
+  if (failure && is_interrupted(*failure)) return std::nullopt;
   return failure;
 }
 

@@ -108,7 +108,7 @@ void ConsoleAttributeWriter::csi_dispatch(const CsiParams& params, std::string_v
   style_ = next;
 }
 
-// Writes all of a run, repeating interrupted writes.
+// Writes all of a run, going on after partial writes.
 std::optional<IoFailure> ConsoleAttributeWriter::write_run(const TextStyle& style,
                                                            std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
@@ -118,10 +118,7 @@ std::optional<IoFailure> ConsoleAttributeWriter::write_run(const TextStyle& styl
   const RunColors colors = run_colors(style);
   while (!bytes.empty()) {
     auto written = colored_write(*initial, colors, bytes);
-    if (!written) {
-      if (failure_kind(written.error()) == IoFailureKind::Interrupted) continue;
-      return std::move(written.error());
-    }
+    if (!written) return std::move(written.error());
     if (*written == 0) {
       return IoFailure::wrapped(kWriteZero);
     }

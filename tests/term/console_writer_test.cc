@@ -171,15 +171,14 @@ TEST(ConsoleAttributeWriterTest, HeldFailureComesBackWithoutAnotherRead) {
   EXPECT_EQ(console.log, Log{"handle"});
 }
 
-TEST(ConsoleAttributeWriterTest, InterruptedAndShortWritesContinue) {
+TEST(ConsoleAttributeWriterTest, ShortWritesContinue) {
   FakeConsole console;
-  console.writes = {-4, 2, -4, 100};
+  console.writes = {2, 100};
   InitialAttributes initial;
   ConsoleAttributeWriter writer(StdStream::Error, console, initial);
   EXPECT_EQ(writer.write_text("\x1b[32mabcde\x1b[0m"), std::nullopt);
-  const Log interrupted = {"flush", "handle", "set 02", "write interrupted", "handle", "set 07"};
-  EXPECT_EQ(console.log, kReadInitial + interrupted + colored("set 02", "ab", "set 07") +
-                             interrupted + colored("set 02", "cde", "set 07"));
+  EXPECT_EQ(console.log,
+            kReadInitial + colored("set 02", "ab", "set 07") + colored("set 02", "cde", "set 07"));
 }
 
 struct WordCase {

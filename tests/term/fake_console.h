@@ -23,8 +23,8 @@ class FakeConsole final : public os::Console {
   bool has_handle = true;
   std::expected<std::uint16_t, int> attributes = 0x07;  // the word, or an error code
   std::optional<int> set_failure;                       // an error code for every set call
-  // Scripted write results, used in order: a count limit, or an error code when negative
-  // (-4 interrupted). Writes beyond the script accept everything.
+  // Scripted write results, used in order: a count limit, or an error code when negative.
+  // Writes beyond the script accept everything.
   std::deque<int> writes;
 
   // A pipe in place of the console: it takes writes, but refuses every console call with the
@@ -59,10 +59,6 @@ class FakeConsole final : public os::Console {
     if (!writes.empty()) {
       limit = writes.front();
       writes.pop_front();
-    }
-    if (limit == -4) {
-      log.push_back("write interrupted");
-      return std::unexpected(IoFailure::from_kind(IoFailureKind::Interrupted));
     }
     if (limit < 0) {
       log.push_back("write failed");

@@ -22,6 +22,7 @@
 #include "os/console.h"
 #include "os/file_system.h"
 #include "os/posix/errno_kinds.h"
+#include "os/retrying.h"
 #include "text/utf8.h"
 
 namespace flip::os {
@@ -54,13 +55,14 @@ std::optional<IoFailure> write_pieces(int fd, std::span<const std::string_view> 
   }
   std::size_t first = 0;
   while (first < count) {
-    const ssize_t n = ::writev(fd, iov + first, static_cast<int>(count - first));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (n == 0) return IoFailure::from_fixed(kWriteZero);
-    auto left = static_cast<std::size_t>(n);
+    auto n = retrying([&]() -> std::expected<std::size_t, IoFailure> {
+      const ssize_t put = ::writev(fd, iov + first, static_cast<int>(count - first));
+      if (put < 0) return std::unexpected(last_error());
+      return static_cast<std::size_t>(put);
+    });
+    if (!n) return std::move(n.error());
+    if (*n == 0) return IoFailure::from_fixed(kWriteZero);
+    std::size_t left = *n;
     while (first < count && left >= iov[first].iov_len) left -= iov[first++].iov_len;
     if (first < count) {
       iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
@@ -89,11 +91,13 @@ std::expected<int, IoFailure> open_path(const OsString& path, int flags) {
   if (path.bytes().find('\0') != std::string::npos) {
     return std::unexpected(IoFailure::from_fixed(kNulInPath));
   }
-  for (;;) {
+  auto fd = retrying([&]() -> std::expected<int, IoFailure> {
     const int fd = ::open(path.bytes().c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0) return above_std_streams(fd);
-    if (errno != EINTR) return std::unexpected(last_error());
-  }
+    if (fd < 0) return std::unexpected(last_error());
+    return fd;
+  });
+  if (!fd) return fd;
+  return above_std_streams(*fd);
 }
 
 }  // namespace
@@ -197,9 +201,11 @@ class PosixConsole final : public Console {
     return IoFailure::from_kind(IoFailureKind::Unsupported);
   }
   std::expected<std::size_t, IoFailure> write(StdStream stream, std::string_view bytes) override {
-    const ssize_t put = ::write(descriptor(stream), bytes.data(), bytes.size());
-    if (put < 0) return std::unexpected(last_error());
-    return static_cast<std::size_t>(put);
+    return retrying([&]() -> std::expected<std::size_t, IoFailure> {
+      const ssize_t put = ::write(descriptor(stream), bytes.data(), bytes.size());
+      if (put < 0) return std::unexpected(last_error());
+      return static_cast<std::size_t>(put);
+    });
   }
   std::optional<IoFailure> flush(StdStream) override { return std::nullopt; }
 };
