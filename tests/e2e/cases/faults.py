@@ -221,7 +221,8 @@ def _full_disk_cases():
              setup=_put("small/out.txt", KEEP),
              strace=("small/out.txt", "inject=fallocate:error=EOPNOTSUPP"),
              files={"in.txt": _TWO_MIB}, stderr=ENOSPC, status=1,
-             files_after={"small/out.txt": PrefixOf(_TWO_MIB.decode()[::-1].encode(), least=len(KEEP) + 1)},
+             files_after={"small/out.txt": PrefixOf(_TWO_MIB.decode()[::-1].encode(),
+                                                    least=len(KEEP) + 1)},
              platforms=POSIX),
     ]
 
@@ -256,7 +257,8 @@ def _interrupted_rewrite_cases():
         "own_output_through_a_hard_link_completed_before_sigint",
         ["-f", "same.txt", "-l", "-o", "link.txt"], files={"same.txt": old},
         setup=_hard_link("same.txt", "link.txt"), strace=("link.txt", "inject=write:signal=SIGINT"),
-        status=-signal.SIGINT, files_after={"same.txt": reversal}, platforms=POSIX))
+        status=-signal.SIGINT, files_after={"same.txt": reversal, "link.txt": reversal},
+        platforms=POSIX))
     return cases
 
 CASES = _invalid_utf8_cases() + [
