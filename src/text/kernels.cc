@@ -141,7 +141,7 @@ void move_reversed(char* dst, const char* src, std::size_t size) {
   }
 }
 
-[[gnu::flatten]] std::size_t reverse_lines(char* text, std::size_t size) {
+std::size_t reverse_lines(char* text, std::size_t size) {
   return reverse_lines_loop<line_feeds, move_reversed, restore_groups>(text, size);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The loop of line-by-line reversal, over the kernels of one tier. Each tier instantiates it in
-// a function of its own, flattened, so that the kernels it calls for every line are inlined:
+// a function of its own; the vector tiers flatten theirs, so that the kernels it calls for every
+// line are inlined with the tier's instruction set:
 //
 //   [[gnu::target("avx2"), gnu::flatten]] std::size_t reverse_lines_avx2(char* t, std::size_t n) {
 //     return reverse_lines_loop<line_feeds_avx2, move_reversed_avx2, restore_groups_avx2>(t, n);
