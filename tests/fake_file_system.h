@@ -58,6 +58,8 @@ struct FakeFile {
   // Answers to read_at before it reads from `contents`: a failure, an interruption, or a read
   // that takes at most `accept` bytes.
   std::deque<Call> positioned_reads;
+  bool mappable = false;    // map() maps `contents` as they are then; otherwise it is unsupported
+  bool pages_lost = false;  // every mapping loses pages, as when the disk fails to read them
   std::int32_t close_code = 0;
   std::int32_t open_code = 0;
   std::string contents;          // the file's bytes: what writes and cuts leave
@@ -78,6 +80,17 @@ inline Call next(std::deque<Call>& script, Call otherwise) {
   script.pop_front();
   return call;
 }
+
+class Mapped final : public os::MappedBytes {
+ public:
+  Mapped(std::string bytes, bool lost) : bytes_(std::move(bytes)), lost_(lost) {}
+  std::span<const char> bytes() const override { return {bytes_.data(), bytes_.size()}; }
+  bool lost() const override { return lost_; }
+
+ private:
+  std::string bytes_;
+  bool lost_;
+};
 
 class ScriptedFile final : public os::RawFile {
  public:
@@ -107,6 +120,21 @@ class ScriptedFile final : public os::RawFile {
     std::copy_n(file_.contents.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
     file_.log.push_back("read at " + std::to_string(offset) + " " + std::to_string(n));
     return n;
+  }
+  // Bytes past the end of `contents` read as zeros and the mapping is lost, as when another
+  // process cuts a mapped file short.
+  std::expected<std::unique_ptr<os::MappedBytes>, IoFailure> map(std::uint64_t offset,
+                                                                 std::size_t size) override {
+    if (!file_.mappable) return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
+    std::string bytes(size, '\0');
+    const bool lost = file_.pages_lost || offset + size > file_.contents.size();
+    if (offset < file_.contents.size()) {
+      const auto kept = std::min<std::uint64_t>(size, file_.contents.size() - offset);
+      std::copy_n(file_.contents.begin() + static_cast<std::ptrdiff_t>(offset), kept,
+                  bytes.begin());
+    }
+    file_.log.push_back("map " + std::to_string(offset) + " " + std::to_string(size));
+    return std::make_unique<Mapped>(std::move(bytes), lost);
   }
   std::expected<std::size_t, IoFailure> write(std::span<const char> bytes) override {
     Call call = next(file_.writes, Call());

@@ -38,6 +38,14 @@ std::optional<std::size_t> last_line_feed(std::span<const char> bytes) {
   return std::nullopt;
 }
 
+// A mapped window holds this many pieces, and never more than `left` bytes.
+constexpr std::size_t kWindowPieces = 4;
+
+std::size_t window_size(std::size_t piece, std::uint64_t left) {
+  const std::uint64_t window = std::uint64_t{piece} * kWindowPieces;
+  return static_cast<std::size_t>(left < window ? left : window);
+}
+
 }  // namespace
 
 FileReversal::FileReversal(os::File file, const std::optional<os::FileIdentity>& identity,
@@ -51,13 +59,28 @@ FileReversal::FileReversal(os::File file, const std::optional<os::FileIdentity>&
       length_(length) {}
 
 std::expected<FileReversal, IoFailure> FileReversal::check(
-    os::File file, const std::optional<os::FileIdentity>& identity, ReversalMode mode,
-    std::size_t piece) {
+    os::File file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
+    ReversalMode mode, std::size_t piece) {
   // Pieces are cut before a sequence whose bytes are not all in yet, and the next piece starts
-  // with it: the pieces are valid one by one exactly when the whole is. Only the last piece
-  // comes back shorter than the buffer.
-  std::unique_ptr<char[]> buffer(new char[piece]);
+  // with it: the pieces are valid one by one exactly when the whole is.
+  // 1. Up to the size the file reports, mapped windows are checked where they are, when the
+  //    system maps the file.
+  // 2. From there to the end of the file, pieces are read into the buffer; only the last one
+  //    comes back shorter than the buffer. A window whose pages were lost (the file became
+  //    shorter, or a page could not be read) is read again this way, which finds the file's
+  //    end or the failure.
   std::uint64_t checked = 0;
+  while (checked < reported_size) {
+    auto view = file.map(checked, window_size(piece, reported_size - checked));
+    if (!view) break;
+    const std::string_view bytes((*view)->bytes().data(), (*view)->bytes().size());
+    const std::size_t cut = complete_sequences_length(bytes);
+    const bool valid = is_valid_utf8(bytes.substr(0, cut));
+    if ((*view)->lost() || cut == 0) break;
+    if (!valid) return failed(kInvalidUtf8);
+    checked += cut;
+  }
+  std::unique_ptr<char[]> buffer(new char[piece]);
   for (;;) {
     auto got = file.read_at(checked, {buffer.get(), piece});
     if (!got) return std::unexpected(std::move(got.error()));
@@ -71,11 +94,45 @@ std::expected<FileReversal, IoFailure> FileReversal::check(
   return FileReversal(std::move(file), identity, mode, std::move(buffer), piece, checked);
 }
 
-std::optional<IoFailure> FileReversal::read_piece(std::uint64_t offset, std::size_t size) {
+// The bytes come from a mapped window where the file is mapped, else they are read. Once pages
+// of a window are lost, the file is read from then on, which tells a file that became shorter
+// from a page that could not be read.
+std::optional<IoFailure> FileReversal::read_piece(std::uint64_t offset, std::size_t size,
+                                                  Direction direction) {
+  if (const char* mapped = map_piece(offset, size, direction)) {
+    std::memcpy(buffer_.get(), mapped, size);
+    if (!window_->lost()) return std::nullopt;
+    window_.reset();
+    mapping_ = false;
+  }
   auto got = file_.read_at(offset, {buffer_.get(), size});
   if (!got) return std::move(got.error());
   if (*got < size) return IoFailure::from_fixed(kFileChanged);
   return std::nullopt;
+}
+
+// The `size` bytes at `offset` in the mapped window, which moves on when they lie outside it:
+// a window reaches ahead of them when reading forwards, behind them when reading backwards.
+// Nothing once the file turned out not to be mapped.
+const char* FileReversal::map_piece(std::uint64_t offset, std::size_t size, Direction direction) {
+  if (!mapping_) return nullptr;
+  if (!window_ || offset < window_offset_ ||
+      offset + size > window_offset_ + window_->bytes().size()) {
+    window_.reset();
+    const std::uint64_t end = offset + size;
+    const std::uint64_t start =
+        direction == Direction::Forward ? offset : end - window_size(piece_, end);
+    auto view = file_.map(
+        start,
+        window_size(piece_, direction == Direction::Forward ? length_ - start : end - start));
+    if (!view) {
+      mapping_ = false;
+      return nullptr;
+    }
+    window_ = std::move(*view);
+    window_offset_ = start;
+  }
+  return window_->bytes().data() + (offset - window_offset_);
 }
 
 std::optional<IoFailure> FileReversal::write_to(ByteSink& sink) {
@@ -93,7 +150,9 @@ std::expected<bool, IoFailure> FileReversal::write_reversed(std::uint64_t begin,
   while (end > begin) {
     const std::uint64_t start = end - begin > piece_ ? end - piece_ : begin;
     const auto size = static_cast<std::size_t>(end - start);
-    if (auto failure = read_piece(start, size)) return std::unexpected(std::move(*failure));
+    if (auto failure = read_piece(start, size, Direction::Backward)) {
+      return std::unexpected(std::move(*failure));
+    }
     const std::span<char> read(buffer_.get(), size);
     const std::size_t skip = start > begin ? first_group_start(read) : 0;
     const std::span<char> piece = read.subspan(skip);
@@ -113,7 +172,7 @@ std::optional<IoFailure> FileReversal::write_lines(ByteSink& sink) {
   while (pos < length_) {
     const std::uint64_t left = length_ - pos;
     const std::size_t size = left < piece_ ? static_cast<std::size_t>(left) : piece_;
-    if (auto failure = read_piece(pos, size)) return failure;
+    if (auto failure = read_piece(pos, size, Direction::Forward)) return failure;
     std::size_t take = size;
     if (size < left) {
       const auto lf = last_line_feed({buffer_.get(), size});
@@ -124,7 +183,7 @@ std::optional<IoFailure> FileReversal::write_lines(ByteSink& sink) {
         // 2. Its terminator, LF or CR LF, stays out of the reversal.
         std::uint64_t line_end = *at;
         if (line_end < length_) {
-          if (auto failure = read_piece(line_end - 1, 1)) return failure;
+          if (auto failure = read_piece(line_end - 1, 1, Direction::Forward)) return failure;
           if (buffer_[0] == '\r') --line_end;
         }
         auto whole = write_reversed(pos, line_end, sink);
@@ -152,7 +211,9 @@ std::expected<std::uint64_t, IoFailure> FileReversal::find_line_feed(std::uint64
   while (from < length_) {
     const std::uint64_t left = length_ - from;
     const std::size_t size = left < piece_ ? static_cast<std::size_t>(left) : piece_;
-    if (auto failure = read_piece(from, size)) return std::unexpected(std::move(*failure));
+    if (auto failure = read_piece(from, size, Direction::Forward)) {
+      return std::unexpected(std::move(*failure));
+    }
     if (const void* lf = std::memchr(buffer_.get(), '\n', size)) {
       return from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - buffer_.get());
     }

@@ -51,10 +51,11 @@ class ByteSink {
 class FileReversal {
  public:
   // The first pass over `file`, from its start to its end. `identity`: which file it is;
-  // `piece`: the size of the buffer, at least 8 bytes (tests take small ones).
+  // `reported_size`: its size as the file system reports it; `piece`: the size of the buffer,
+  // at least 8 bytes (tests take small ones).
   [[nodiscard]] static std::expected<FileReversal, IoFailure> check(
-      os::File file, const std::optional<os::FileIdentity>& identity, ReversalMode mode,
-      std::size_t piece = kReversalPiece);
+      os::File file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
+      ReversalMode mode, std::size_t piece = kReversalPiece);
 
   // The number of bytes checked, which is the most the result can have.
   std::uint64_t length() const { return length_; }
@@ -71,8 +72,12 @@ class FileReversal {
   FileReversal(os::File file, const std::optional<os::FileIdentity>& identity, ReversalMode mode,
                std::unique_ptr<char[]> buffer, std::size_t piece, std::uint64_t length);
 
-  // Fills the start of the buffer with `size` bytes from `offset`.
-  [[nodiscard]] std::optional<IoFailure> read_piece(std::uint64_t offset, std::size_t size);
+  enum class Direction { Forward, Backward };
+
+  // Fills the start of the buffer with `size` bytes from `offset`; the pass goes `direction`.
+  [[nodiscard]] std::optional<IoFailure> read_piece(std::uint64_t offset, std::size_t size,
+                                                    Direction direction);
+  const char* map_piece(std::uint64_t offset, std::size_t size, Direction direction);
   [[nodiscard]] std::expected<bool, IoFailure> write_reversed(std::uint64_t begin,
                                                               std::uint64_t end, ByteSink& sink);
   [[nodiscard]] std::optional<IoFailure> write_lines(ByteSink& sink);
@@ -84,6 +89,9 @@ class FileReversal {
   std::unique_ptr<char[]> buffer_;
   std::size_t piece_;
   std::uint64_t length_;
+  std::unique_ptr<os::MappedBytes> window_;  // where the file is mapped
+  std::uint64_t window_offset_ = 0;
+  bool mapping_ = true;  // until the file turns out not to be mapped
 };
 
 }  // namespace flip

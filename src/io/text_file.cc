@@ -104,7 +104,7 @@ std::expected<CheckedText, IoFailure> check_text_file(
   if (!file) return std::unexpected(std::move(file.error()));
   const auto info = file->info();
   if (can_read_twice(info, printed_to)) {
-    auto reversal = FileReversal::check(std::move(*file), info->identity, mode);
+    auto reversal = FileReversal::check(std::move(*file), info->identity, info->size, mode);
     if (!reversal) return std::unexpected(std::move(reversal.error()));
     return std::move(*reversal);
   }

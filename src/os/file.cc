@@ -31,6 +31,15 @@ std::expected<std::size_t, IoFailure> File::read_at(std::uint64_t offset, std::s
   return filled;
 }
 
+std::expected<std::unique_ptr<MappedBytes>, IoFailure> RawFile::map(std::uint64_t, std::size_t) {
+  return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
+}
+
+std::expected<std::unique_ptr<MappedBytes>, IoFailure> File::map(std::uint64_t offset,
+                                                                 std::size_t size) {
+  return raw_->map(offset, size);
+}
+
 WriteOutcome File::write_all(std::span<const char> bytes) {
   WriteOutcome outcome;
   while (!bytes.empty()) {

@@ -39,6 +39,17 @@ struct FileInfo {
   std::optional<FileIdentity> identity;  // nothing when the system cannot tell
 };
 
+// Bytes of a file mapped into memory for reading, released when the object goes. Should
+// another process make the file shorter while they are mapped, the pages past its new end read
+// as zeros instead of stopping the process, and lost() turns true: check it after reading.
+// One mapping at a time per process.
+class MappedBytes {
+ public:
+  virtual ~MappedBytes() = default;
+  virtual std::span<const char> bytes() const = 0;
+  virtual bool lost() const = 0;
+};
+
 // One system call per operation: a transfer may move fewer bytes than asked, and any call
 // may fail with kind Interrupted. Implemented by each platform and by the fakes of tests.
 class RawFile {
@@ -58,6 +69,10 @@ class RawFile {
   [[nodiscard]] virtual std::optional<IoFailure> set_end_of_file(std::uint64_t size) = 0;
   // Releases the handle, whatever the result; a failure reports a deferred write error.
   [[nodiscard]] virtual std::optional<IoFailure> close() = 0;
+  // The `size` bytes from `offset` on, mapped; systems and files that are not mapped say
+  // Unsupported, and are read instead.
+  [[nodiscard]] virtual std::expected<std::unique_ptr<MappedBytes>, IoFailure> map(
+      std::uint64_t offset, std::size_t size);
 };
 
 // What a write of all bytes achieved: how many went out before it stopped, and why it did.
@@ -81,6 +96,8 @@ class File {
   // Fills `buffer` from `offset` on; fewer bytes only where the file ends.
   [[nodiscard]] std::expected<std::size_t, IoFailure> read_at(std::uint64_t offset,
                                                               std::span<char> buffer);
+  [[nodiscard]] std::expected<std::unique_ptr<MappedBytes>, IoFailure> map(std::uint64_t offset,
+                                                                           std::size_t size);
   // Writes all of `bytes`, going on after partial writes; a write that accepts nothing fails
   // with kind WriteZero.
   [[nodiscard]] WriteOutcome write_all(std::span<const char> bytes);

@@ -52,19 +52,24 @@ std::string repeated(const std::string& unit, std::size_t size) {
   return s + std::string(size - s.size(), 'x');
 }
 
-std::expected<FileReversal, IoFailure> checked(FakeFile& file, ReversalMode mode,
-                                               std::size_t piece = kPiece) {
+// The first pass over the fake file; `reported_size` is the size the file system reports (by
+// default the size it has).
+std::expected<FileReversal, IoFailure> checked(
+    FakeFile& file, ReversalMode mode, std::size_t piece = kPiece,
+    std::optional<std::uint64_t> reported_size = std::nullopt) {
   FakeFileSystem fs(file);
   auto opened = fs.open_for_reading(OsString("in"));
   if (!opened) return std::unexpected(std::move(opened.error()));
-  return FileReversal::check(std::move(*opened), file.identity, mode, piece);
+  return FileReversal::check(std::move(*opened), file.identity,
+                             reported_size.value_or(file.contents.size()), mode, piece);
 }
 
 // What both passes make of `contents`, or the failure of either.
 std::string reversed(const std::string& contents, ReversalMode mode, std::size_t piece,
-                     std::deque<Call> positioned = {}) {
+                     bool mappable, std::deque<Call> positioned = {}) {
   FakeFile file;
   file.contents = contents;
+  file.mappable = mappable;
   file.positioned_reads = std::move(positioned);
   auto reversal = checked(file, mode, piece);
   if (!reversal) return outcome(reversal.error());
@@ -91,11 +96,13 @@ TEST(FileReversalTest, AgreesWithTheReferenceAcrossPieceBoundaries) {
   for (const std::string& text : texts) {
     const std::string whole = reference::reverse_text(text);
     const std::string lines = reference::reverse_lines(text);
-    for (std::size_t piece = 8; piece <= 24; ++piece) {
-      SCOPED_TRACE(testing::Message()
-                   << "piece " << piece << ", text " << testing::PrintToString(text));
-      EXPECT_EQ(reversed(text, ReversalMode::Whole, piece), whole);
-      EXPECT_EQ(reversed(text, ReversalMode::Lines, piece), lines);
+    for (const bool mapped : {false, true}) {
+      for (std::size_t piece = 8; piece <= 24; ++piece) {
+        SCOPED_TRACE(testing::Message() << (mapped ? "mapped" : "read") << ", piece " << piece
+                                        << ", text " << testing::PrintToString(text));
+        EXPECT_EQ(reversed(text, ReversalMode::Whole, piece, mapped), whole);
+        EXPECT_EQ(reversed(text, ReversalMode::Lines, piece, mapped), lines);
+      }
     }
   }
 }
@@ -105,8 +112,12 @@ TEST(FileReversalTest, AgreesWithTheReferenceAtTheProgramsPieceSize) {
   const std::size_t piece = kReversalPiece;
   const std::string text = repeated("j\n", piece - 2) + kEmoji + std::string(piece, 'k') + "\r\n" +
                            repeated("l" + kCjk + "\n", piece / 2 + 5);
-  EXPECT_TRUE(reversed(text, ReversalMode::Whole, piece) == reference::reverse_text(text));
-  EXPECT_TRUE(reversed(text, ReversalMode::Lines, piece) == reference::reverse_lines(text));
+  for (const bool mapped : {false, true}) {
+    EXPECT_TRUE(reversed(text, ReversalMode::Whole, piece, mapped) ==
+                reference::reverse_text(text));
+    EXPECT_TRUE(reversed(text, ReversalMode::Lines, piece, mapped) ==
+                reference::reverse_lines(text));
+  }
 }
 
 // Interruptions and short transfers are the file's business: the passes see whole pieces.
@@ -114,8 +125,10 @@ TEST(FileReversalTest, ShortAndInterruptedReadsChangeNothing) {
   const std::string text = "a\r\n" + repeated(kCjk + "\n" + kEmoji, 70);
   const std::deque<Call> script = {interrupted(), accepts(1), accepts(kPiece - 1), interrupted(),
                                    accepts(3),    accepts(5), interrupted(),       accepts(2)};
-  EXPECT_EQ(reversed(text, ReversalMode::Whole, kPiece, script), reference::reverse_text(text));
-  EXPECT_EQ(reversed(text, ReversalMode::Lines, kPiece, script), reference::reverse_lines(text));
+  EXPECT_EQ(reversed(text, ReversalMode::Whole, kPiece, false, script),
+            reference::reverse_text(text));
+  EXPECT_EQ(reversed(text, ReversalMode::Lines, kPiece, false, script),
+            reference::reverse_lines(text));
 }
 
 TEST(FileReversalTest, CheckFailsAtTheFirstInvalidByte) {
@@ -156,13 +169,18 @@ TEST(FileReversalTest, CheckFailsAtTheFirstInvalidByte) {
 // bytes beyond the checked length are never read, and changed bytes are reversed as they are.
 TEST(FileReversalTest, SecondPassAfterTheFileChanged) {
   const std::string text = repeated("q" + kEmoji + "\r\n", 3 * kPiece + 5);
-  for (const ReversalMode mode : {ReversalMode::Whole, ReversalMode::Lines}) {
-    SCOPED_TRACE(mode == ReversalMode::Whole ? "whole" : "lines");
+  for (const auto& [mode, mapped] : {std::pair{ReversalMode::Whole, false},
+                                     {ReversalMode::Lines, false},
+                                     {ReversalMode::Whole, true},
+                                     {ReversalMode::Lines, true}}) {
+    SCOPED_TRACE(testing::Message() << (mode == ReversalMode::Whole ? "whole, " : "lines, ")
+                                    << (mapped ? "mapped" : "read"));
     const std::string expected = mode == ReversalMode::Whole ? reference::reverse_text(text)
                                                              : reference::reverse_lines(text);
     {
       FakeFile file;
       file.contents = text;
+      file.mappable = mapped;
       auto reversal = checked(file, mode);
       ASSERT_TRUE(reversal.has_value());
       file.contents.resize(text.size() - 1);
@@ -175,6 +193,7 @@ TEST(FileReversalTest, SecondPassAfterTheFileChanged) {
     {
       FakeFile file;
       file.contents = text;
+      file.mappable = mapped;
       auto reversal = checked(file, mode);
       ASSERT_TRUE(reversal.has_value());
       file.contents += "grown after the check\n";
@@ -185,6 +204,7 @@ TEST(FileReversalTest, SecondPassAfterTheFileChanged) {
     {
       FakeFile file;
       file.contents = text;
+      file.mappable = mapped;
       auto reversal = checked(file, mode);
       ASSERT_TRUE(reversal.has_value());
       for (std::size_t i = 0; i < file.contents.size(); i += 7) file.contents[i] = '\x80';
@@ -192,6 +212,45 @@ TEST(FileReversalTest, SecondPassAfterTheFileChanged) {
       EXPECT_FALSE(reversal->write_to(sink).has_value());
       if (mode == ReversalMode::Whole) {
         EXPECT_EQ(sink.text.size(), text.size());
+      }
+    }
+  }
+}
+
+// A file shorter than its reported size, read or mapped: the check ends where the file does.
+TEST(FileReversalTest, CheckOfAFileShorterThanReported) {
+  for (const bool mapped : {false, true}) {
+    FakeFile file;
+    file.contents = repeated("u\n", 5 * kPiece);
+    file.mappable = mapped;
+    auto reversal = checked(file, ReversalMode::Whole, kPiece, file.contents.size() + 3);
+    ASSERT_TRUE(reversal.has_value());
+    EXPECT_EQ(reversal->length(), file.contents.size());
+  }
+}
+
+// Pages of a mapping that could not be read are read again: the read then succeeds, or its own
+// failure is the one reported.
+TEST(FileReversalTest, LostPagesAreReadAgain) {
+  const std::string text = repeated("v" + kCjk + "\r\n", 9 * kPiece);
+  for (const ReversalMode mode : {ReversalMode::Whole, ReversalMode::Lines}) {
+    for (const bool read_fails : {false, true}) {
+      FakeFile file;
+      file.contents = text;
+      file.mappable = true;
+      auto reversal = checked(file, mode);
+      ASSERT_TRUE(reversal.has_value());
+      file.pages_lost = true;
+      if (read_fails) file.positioned_reads = {fails(5)};
+      CollectingSink sink;
+      auto failure = reversal->write_to(sink);
+      if (read_fails) {
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(outcome(*failure), "code 5");
+      } else {
+        EXPECT_FALSE(failure.has_value());
+        EXPECT_EQ(sink.text, mode == ReversalMode::Whole ? reference::reverse_text(text)
+                                                         : reference::reverse_lines(text));
       }
     }
   }

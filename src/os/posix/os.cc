@@ -22,6 +22,7 @@
 #include "os/console.h"
 #include "os/file_system.h"
 #include "os/posix/errno_kinds.h"
+#include "os/posix/mapped_bytes.h"
 #include "os/retrying.h"
 #include "text/utf8.h"
 
@@ -245,6 +246,14 @@ class PosixFile final : public RawFile {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
     return transferred(::pread(fd_, buffer.data(), std::min(buffer.size(), kMaxTransfer),
                                static_cast<off_t>(offset)));
+  }
+
+  std::expected<std::unique_ptr<MappedBytes>, IoFailure> map(std::uint64_t offset,
+                                                             std::size_t size) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return std::unexpected(IoFailure::from_os_code(EOVERFLOW));
+    }
+    return map_file(fd_, offset, size);
   }
 
   std::expected<std::size_t, IoFailure> write(std::span<const char> bytes) override {
