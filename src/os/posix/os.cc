@@ -73,7 +73,6 @@ std::optional<IoFailure> write_pieces(int fd, std::span<const std::string_view> 
   return std::nullopt;
 }
 
-// The descriptor of the file at `path`.
 // A file never takes the number of a standard stream that the process does not have, since
 // what the program writes to that stream would land in the file; it moves above them.
 std::expected<int, IoFailure> above_std_streams(int fd) {
@@ -88,6 +87,7 @@ std::expected<int, IoFailure> above_std_streams(int fd) {
   return moved;
 }
 
+// The descriptor of the file at `path`.
 std::expected<int, IoFailure> open_path(const OsString& path, int flags) {
   if (path.bytes().find('\0') != std::string::npos) {
     return std::unexpected(IoFailure::from_fixed(kNulInPath));

@@ -341,9 +341,10 @@ CASES = _invalid_utf8_cases() + [
          stderr=INVALID_UTF8, status=1, files_after={"out.txt": None}, platforms=POSIX,
          labels=(VALGRIND,)),
     # On POSIX the end of a pipe is a read of no bytes; a read that fails with EPIPE is a
-    # failure like any other.
+    # failure like any other. (A file on a disk may be mapped rather than read: every read of
+    # it fails here, whichever comes.)
     Case("input_read_fails_with_broken_pipe", ["-f", "in.txt", "-o", "out.txt"],
-         files={"in.txt": "abc"}, strace=("in.txt", "inject=read,pread64:error=EPIPE:when=2"),
+         files={"in.txt": "abc"}, strace=("in.txt", "inject=read,pread64:error=EPIPE"),
          stderr=EPIPE, status=1, files_after={"out.txt": None}, platforms=POSIX),
     # A device or pipe as output receives the bytes and is never cut.
     Case("output_to_the_null_device", ["hello", "-o", "NUL"], platforms=WIN32),
