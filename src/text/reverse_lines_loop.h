@@ -24,19 +24,29 @@ template <auto LineFeeds, auto MoveReversed, auto RestoreGroups>
 std::size_t reverse_lines_loop(char* const t, const std::size_t size) {
   // Each line is byte-reversed to where it belongs, which is never after where it is; the
   // groups are restored piece by piece, cut after a line feed, while the bytes are in cache.
-  // Line feeds are found 64 bytes at a time. A block's mask stays true while its lines are
-  // moved: nothing is written past the line feed last taken from it.
+  // Line feeds are found 128 bytes at a time, in two masks taken as one, so that the loop over
+  // a span's lines ends, and mispredicts, once per two lines or so. A span's masks stay true
+  // while its lines are moved: nothing is written past the line feed last taken from it.
   constexpr std::size_t kPiece = 64 * 1024;
-  std::size_t w = 0, restored = 0, start = 0;
-  for (std::size_t block = 0; block < size; block += 64) {
+  auto line_feeds = [t, size](std::size_t block) {
+    if (block >= size) return std::uint64_t{0};
+    if (size - block >= 64) return LineFeeds(t + block);
     std::uint64_t lfs = 0;
-    if (size - block >= 64) {
-      lfs = LineFeeds(t + block);
-    } else {
-      for (std::size_t i = block; i < size; ++i) lfs |= std::uint64_t{t[i] == '\n'} << (i - block);
-    }
-    for (; lfs != 0; lfs &= lfs - 1) {
-      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(lfs));
+    for (std::size_t i = block; i < size; ++i) lfs |= std::uint64_t{t[i] == '\n'} << (i - block);
+    return lfs;
+  };
+  std::size_t w = 0, restored = 0, start = 0;
+  for (std::size_t span = 0; span < size; span += 128) {
+    std::uint64_t low = line_feeds(span), high = line_feeds(span + 64);
+    while ((low | high) != 0) {
+      const std::size_t at =
+          span +
+          static_cast<std::size_t>(low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high));
+      if (low != 0) {
+        low &= low - 1;
+      } else {
+        high &= high - 1;
+      }
       const std::size_t end = at > start && t[at - 1] == '\r' ? at - 1 : at;
       MoveReversed(t + w, t + start, end - start);
       w += end - start;
