@@ -31,9 +31,6 @@ FLIP_AVX2 __m128i load16(const char* p) {
 FLIP_AVX2 void store16(char* p, __m128i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
-FLIP_AVX2 bool is_ascii16(__m128i v) {
-  return _mm_movemask_epi8(v) == 0;
-}
 
 FLIP_AVX2 __m256i reverse32(__m256i v) {
   const __m256i in_lanes =
