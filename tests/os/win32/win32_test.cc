@@ -87,6 +87,40 @@ TEST_F(Win32Test, WritesCutsAndReadsFiles) {
   EXPECT_EQ(info->size, 2u);
 }
 
+// An existing file keeps its bytes until its end is set; every spelling of its path names one
+// file; a device is no disk file.
+TEST_F(Win32Test, RewritesWithoutCuttingAndKnowsWhichFileItIs) {
+  const std::string file = path("f.txt");
+  made(file);
+  ASSERT_FALSE(write_all(OsString(file), "old contents"));
+  FileSystem& fs = system_file_system();
+  auto output = fs.open_for_writing(OsString(file));
+  ASSERT_TRUE(output);
+  const auto info = output->info();
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->is_disk_file);
+  EXPECT_EQ(info->size, 12u);
+  ASSERT_TRUE(info->identity);
+  EXPECT_FALSE(output->reserve(40));
+  EXPECT_FALSE(output->write_all(std::string_view("new")).failure);
+  EXPECT_EQ(read_all(OsString(file)), "new contents");
+  EXPECT_FALSE(output->set_end_of_file(3));
+  EXPECT_FALSE(output->close());
+  EXPECT_EQ(read_all(OsString(file)), "new");
+
+  for (const std::string& spelling : {dir_ + "\\.\\f.txt", dir_ + "/f.txt"}) {
+    auto again = fs.open_for_reading(OsString(spelling));
+    ASSERT_TRUE(again) << spelling;
+    EXPECT_EQ(again->info()->identity, info->identity) << spelling;
+  }
+
+  auto null = fs.open_for_writing(OsString("NUL"));
+  ASSERT_TRUE(null);
+  const auto null_info = null->info();
+  ASSERT_TRUE(null_info);
+  EXPECT_FALSE(null_info->is_disk_file);
+}
+
 TEST_F(Win32Test, PathsLongerThanTheClassicLimit) {
   std::string deep = dir_;
   while (deep.size() < 300) {

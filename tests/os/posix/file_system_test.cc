@@ -1,0 +1,161 @@
+// The POSIX file system against the real system calls.
+
+#include "os/file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "os/os.h"
+
+namespace flip::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int32_t os_code(const IoFailure& failure) {
+  const auto* code = std::get_if<IoFailure::OsCode>(&failure.representation());
+  return code ? code->code : -1;
+}
+
+class PosixFileSystemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("flip-posix-test-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+  void put(const char* name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string get(const char* name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  FileSystem& files_ = system_file_system();
+  fs::path dir_;
+};
+
+TEST_F(PosixFileSystemTest, OneFileHasOneIdentityUnderEveryName) {
+  put("a", "x");
+  put("other", "x");
+  fs::create_hard_link(dir_ / "a", dir_ / "hard");
+  fs::create_symlink(dir_ / "a", dir_ / "soft");
+  auto a = files_.open_for_reading(OsString(path("a")));
+  ASSERT_TRUE(a);
+  const auto identity = a->info()->identity;
+  ASSERT_TRUE(identity);
+  // The descriptor of a file is a name of it too.
+  const int descriptor = ::open(path("a").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  const std::string descriptor_name = "/proc/self/fd/" + std::to_string(descriptor);
+  for (const std::string& name :
+       {path("hard"), path("soft"), (dir_ / "." / "a").string(), descriptor_name}) {
+    auto other = files_.open_for_writing(OsString(name));
+    ASSERT_TRUE(other) << name;
+    EXPECT_EQ(other->info()->identity, identity) << name;
+  }
+  ::close(descriptor);
+  auto other = files_.open_for_reading(OsString(path("other")));
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->info()->identity, identity);
+}
+
+TEST_F(PosixFileSystemTest, WritesWithoutCuttingUntilTheEndIsSet) {
+  put("f", "old contents");
+  auto file = files_.open_for_writing(OsString(path("f")));
+  ASSERT_TRUE(file);
+  const auto info = file->info();
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->is_disk_file);
+  EXPECT_EQ(info->size, 12u);
+  EXPECT_FALSE(file->reserve(3));
+  const WriteOutcome outcome = file->write_all(std::string_view("new"));
+  EXPECT_EQ(outcome.written, 3u);
+  EXPECT_FALSE(outcome.failure);
+  EXPECT_EQ(get("f"), "new contents");
+  EXPECT_FALSE(file->set_end_of_file(3));
+  EXPECT_FALSE(file->close());
+  EXPECT_EQ(get("f"), "new");
+}
+
+TEST_F(PosixFileSystemTest, ReadsFromAnOffsetToTheEnd) {
+  put("f", "0123456789");
+  auto file = files_.open_for_reading(OsString(path("f")));
+  ASSERT_TRUE(file);
+  char buffer[8];
+  auto got = file->read_at(6, buffer);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string_view(buffer, *got), "6789");
+  got = file->read_at(20, buffer);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, 0u);
+}
+
+TEST_F(PosixFileSystemTest, DevicesAreNotDiskFiles) {
+  auto null = files_.open_for_writing(OsString("/dev/null"));
+  ASSERT_TRUE(null);
+  EXPECT_FALSE(null->info()->is_disk_file);
+}
+
+// A reservation beyond the file-size limit fails with EFBIG and leaves the file as it was.
+TEST_F(PosixFileSystemTest, ReservationRespectsTheFileSizeLimit) {
+  init_process();
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  put("f", "old");
+  auto file = files_.open_for_writing(OsString(path("f")));
+  ASSERT_TRUE(file);
+  const auto over = file->reserve(101);
+  const auto within = file->reserve(100);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_TRUE(over);
+  EXPECT_EQ(os_code(*over), EFBIG);
+  EXPECT_EQ(failure_kind(*over), IoFailureKind::FileTooLarge);
+  EXPECT_FALSE(within);
+  EXPECT_EQ(get("f"), "old");
+}
+
+int arrived = 0;
+void count_arrival(int) {
+  ++arrived;
+}
+
+// Each interrupting signal waits while interrupts are held and acts once they are released.
+TEST(PosixInterruptsTest, HeldSignalsActOnRelease) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    struct sigaction action {
+    }, saved{};
+    action.sa_handler = count_arrival;
+    ASSERT_EQ(::sigaction(signal, &action, &saved), 0);
+    arrived = 0;
+    system_file_system().hold_interrupts();
+    ::raise(signal);
+    const int while_held = arrived;
+    system_file_system().release_interrupts();
+    const int after = arrived;
+    ::sigaction(signal, &saved, nullptr);
+    EXPECT_EQ(while_held, 0);
+    EXPECT_EQ(after, 1);
+  }
+}
+
+}  // namespace
+}  // namespace flip::os
