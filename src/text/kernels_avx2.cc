@@ -32,11 +32,16 @@ FLIP_AVX2 void store16(char* p, __m128i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-FLIP_AVX2 __m256i reverse32(__m256i v) {
-  const __m256i in_lanes =
+// Reverses the bytes of each 16-byte half.
+FLIP_AVX2 __m256i reverse_halves(__m256i v) {
+  const __m256i in_halves =
       _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
                        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, in_lanes), 0x4E);
+  return _mm256_shuffle_epi8(v, in_halves);
+}
+
+FLIP_AVX2 __m256i reverse32(__m256i v) {
+  return _mm256_permute4x64_epi64(reverse_halves(v), 0x4E);
 }
 
 [[gnu::target("avx2")]] void swap_reversed_avx2(char* front, char* back, std::size_t size) {
@@ -53,12 +58,8 @@ FLIP_AVX2 __m256i reverse32(__m256i v) {
 // 32 bytes in reverse order: the halves are loaded swapped, so that one shuffle within each
 // half completes it.
 FLIP_AVX2 __m256i load_reversed32(const char* p) {
-  const __m256i in_lanes =
-      _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
-                       15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  return _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p),
-                                                 reinterpret_cast<const __m128i*>(p + 16)),
-                             in_lanes);
+  return reverse_halves(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p),
+                                            reinterpret_cast<const __m128i*>(p + 16)));
 }
 
 // Reverses a line of 32 to 32 * N bytes from `src` to `dst`. The N blocks at offsets 0, 32, ...
