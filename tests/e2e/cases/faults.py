@@ -346,6 +346,10 @@ CASES = _invalid_utf8_cases() + [
     Case("input_read_fails_with_broken_pipe", ["-f", "in.txt", "-o", "out.txt"],
          files={"in.txt": "abc"}, strace=("in.txt", "inject=read,pread64:error=EPIPE"),
          stderr=EPIPE, status=1, files_after={"out.txt": None}, platforms=POSIX),
+    Case("input_fifo_read_fails_with_broken_pipe_after_its_first_bytes",
+         ["-f", "fifo", "-o", "out.txt"], setup=_fifo_with_writer("fifo", b"abc"),
+         strace=("fifo", "inject=read:error=EPIPE:when=2"), stderr=EPIPE, status=1,
+         files_after={"out.txt": None}, platforms=POSIX),
     # A device or pipe as output receives the bytes and is never cut.
     Case("output_to_the_null_device", ["hello", "-o", "NUL"], platforms=WIN32),
     Case("output_file_to_the_null_device", ["-f", "in.txt", "-o", "NUL"],
