@@ -110,6 +110,7 @@ void restore_groups(char* bytes, std::size_t size) {
   }
 }
 
+// Bit i is set when block[i] is a line feed, for the 64 bytes at `block`.
 std::uint64_t line_feeds(const char* block) {
   std::uint64_t found = 0;
   for (std::size_t i = 0; i < 64; ++i) found |= std::uint64_t{block[i] == '\n'} << i;

@@ -60,17 +60,13 @@ inline void reverse_bytes(const Kernels& k, char* bytes, std::size_t size) {
   k.swap_reversed(bytes, bytes + (size + 1) / 2, size / 2);
 }
 
-// The portable kernels; the vector forms hand their ends (the last few bytes) to these.
+// The portable kernels that the vector forms hand their ends (the last few bytes) and short
+// lines to.
 namespace portable {
-bool validate(const char* bytes, std::size_t size);
 void swap_reversed(char* front, char* back, std::size_t size);
-void restore_groups(char* bytes, std::size_t size);
-// Bit i is set when block[i] is a line feed, for the 64 bytes at `block`.
-std::uint64_t line_feeds(const char* block);
 // Writes the `size` bytes at `src` in reverse order to `dst`, which lies at or before `src` and
 // may overlap it (a line moves left over the carriage returns dropped before it).
 void move_reversed(char* dst, const char* src, std::size_t size);
-std::size_t reverse_lines(char* text, std::size_t size);
 }  // namespace portable
 
 // The vector kernels of `path` when this build has them and this processor can run them;
