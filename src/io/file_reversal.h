@@ -9,7 +9,11 @@
 //      whole, from the file's end in pieces cut at scalar-value boundaries; by line,
 //      forwards, a line longer than the buffer reversed from its end in pieces.
 //
-//   auto reversal = FileReversal::check(std::move(file), ReversalMode::Lines);
+// Where the system maps the file, both passes take its bytes from mapped windows of a few
+// pieces instead of copying them in with reads; the buffer still holds the piece that is
+// reversed.
+//
+//   auto reversal = FileReversal::check(std::move(file), identity, size, ReversalMode::Lines);
 //   if (!reversal) return reversal.error();
 //   ... open the output ...
 //   if (auto failure = reversal->write_to(sink)) ...   // a read failure of the second pass
