@@ -5,28 +5,12 @@
 // line reversal keeps no more than it got.
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <span>
 #include <string>
 
 #include "check.h"
+#include "placed.h"
 #include "text/kernels.h"
 #include "text/reverse.h"
-
-namespace {
-
-// The bytes in a buffer of exactly their size after `offset` bytes of slack.
-struct Placed {
-  Placed(const std::string& bytes, std::size_t offset)
-      : storage(new char[offset + bytes.size()]), bytes(storage.get() + offset, bytes.size()) {
-    if (!bytes.empty()) std::memcpy(this->bytes.data(), bytes.data(), bytes.size());
-  }
-  std::unique_ptr<char[]> storage;
-  std::span<char> bytes;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

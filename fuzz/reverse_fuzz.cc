@@ -3,33 +3,13 @@
 // twice gives it back.
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "check.h"
+#include "placed.h"
 #include "reference.h"
 #include "text/kernels.h"
 #include "text/reverse.h"
-
-namespace {
-
-// The text in a buffer of exactly its size after `offset` bytes, so that a read past either
-// end is a heap overflow the sanitizer sees.
-struct Placed {
-  Placed(std::string_view text, std::size_t offset)
-      : storage(new char[offset + text.size()]), bytes(storage.get() + offset, text.size()) {
-    if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
-  }
-  std::string_view view() const { return {bytes.data(), bytes.size()}; }
-
-  std::unique_ptr<char[]> storage;
-  std::span<char> bytes;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
