@@ -3,20 +3,15 @@
 
 #include <cstdlib>
 #include <new>
-#include <string>
 
 #include "io/out_of_memory.h"
 #include "os/os.h"
 
 namespace {
 
-[[noreturn]] void report_and_abort(std::size_t size) {
-  flip::report_allocation_failure(size);
-}
-
 void* allocate(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) report_and_abort(size);
+  if (p == nullptr) flip::report_allocation_failure(size);
   return p;
 }
 
@@ -24,7 +19,7 @@ void* allocate(std::size_t size) {
 // release function for them.
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
   void* p = flip::os::allocate_aligned(size, static_cast<std::size_t>(alignment));
-  if (p == nullptr) report_and_abort(size);
+  if (p == nullptr) flip::report_allocation_failure(size);
   return p;
 }
 

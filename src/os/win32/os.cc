@@ -263,10 +263,12 @@ void free_aligned(void* p) {
 // Large pages on Windows need a privilege that ordinary users lack.
 void advise_large_pages(void*, std::size_t) {}
 
-// The C runtime's abort would add a message of its own after the report.
+// The C runtime's abort would add a message of its own after the report; the status is the one
+// its abort ends with.
 void abort_process() {
-  ::TerminateProcess(::GetCurrentProcess(), 3);
-  ::ExitProcess(3);
+  constexpr UINT kAbortStatus = 3;
+  ::TerminateProcess(::GetCurrentProcess(), kAbortStatus);
+  ::ExitProcess(kAbortStatus);
 }
 
 std::optional<std::string> environment_variable(const char* name) {
