@@ -121,11 +121,8 @@ class Parser {
     const ArgRow* arg = text ? find_long(*text) : nullptr;
     if (!arg) return unknown_long(os::to_display(name));
     if (arg->takes_value()) {
-      if (Outcome error = store_pending()) return error;
       if (attached) return store({arg->id, Naming::Long, std::move(attached)});
-      pending_ = Entry{arg->id, Naming::Long, std::nullopt};
-      awaiting_ = true;
-      return std::nullopt;
+      return await_value(*arg, Naming::Long);
     }
     if (attached) return unexpected_value(*arg, *attached);
     return store({arg->id, Naming::Long, std::nullopt});
@@ -150,11 +147,17 @@ class Parser {
       if (!rest.empty() || had_equals) {
         return store({arg->id, Naming::Short, OsString(std::string(rest))});
       }
-      if (Outcome error = store_pending()) return error;
-      pending_ = Entry{arg->id, Naming::Short, std::nullopt};
-      awaiting_ = true;
-      return std::nullopt;
+      return await_value(*arg, Naming::Short);
     }
+    return std::nullopt;
+  }
+
+  // An option that takes a value and has none attached: the next element is its value, unless
+  // that element is an option itself.
+  Outcome await_value(const ArgRow& arg, Naming naming) {
+    if (Outcome error = store_pending()) return error;
+    pending_ = Entry{arg.id, naming, std::nullopt};
+    awaiting_ = true;
     return std::nullopt;
   }
 

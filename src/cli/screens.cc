@@ -18,7 +18,7 @@ constexpr std::size_t kGap = 2;          // between the widest signature and the
 constexpr std::size_t kNextLineIndent = 8;
 constexpr std::size_t kLineWidth = 100;
 constexpr double kNextLineRatio = 0.40;
-constexpr std::size_t kMinSpecWidth = 2;  // "-x"
+constexpr std::size_t kMinSignatureWidth = 2;  // "-x"
 
 // The columns a plain text takes: one per scalar value.
 std::size_t width(std::string_view plain) {
@@ -130,7 +130,7 @@ bool sets_width(const ArgRow& arg) {
 }
 
 std::size_t widest_signature(const Section& section) {
-  std::size_t widest = kMinSpecWidth;
+  std::size_t widest = kMinSignatureWidth;
   for (const ArgRow* arg : section.rows) {
     if (sets_width(*arg)) widest = std::max(widest, width(display_text(*arg)));
   }
