@@ -8,7 +8,7 @@
 // pipes they give programs, whose bytes are passed on unchanged to this process's own stream),
 // or "console:XXXX" (a new console screen buffer whose text attribute is set to the hexadecimal
 // word XXXX; after the run it is read back into this process's own stream, see
-// write_screen). The consoles need this process to have one: Wine provides it when standard
+// screen_text). The consoles need this process to have one: Wine provides it when standard
 // input is a pseudo-terminal.
 // PROGRAM, ARGV0 and every ARG are "x" followed by the hexadecimal bytes of their UTF-16LE
 // code units, so that any element, unpaired surrogates included, survives the trip through a
@@ -207,53 +207,66 @@ bool stream_handle(const wchar_t* mode, DWORD which, Stream& stream) {
   return false;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-  if (argc < 5) {
-    std::fputs("usage: spawn OUT ERR PROGRAM ARGV0 ARG...\n", stderr);
-    return kLaunchFailed;
-  }
-  Stream out, err;
-  std::wstring program, element, line;
-  if (!stream_handle(argv[1], STD_OUTPUT_HANDLE, out) ||
-      !stream_handle(argv[2], STD_ERROR_HANDLE, err) || !decode(argv[3], program) ||
-      !decode(argv[4], element)) {
-    std::fputs("spawn: bad stream mode or element\n", stderr);
-    return kLaunchFailed;
-  }
+// The command line that the C runtime splits back into ARGV0 and every ARG (argv[4] on).
+bool command_line(int argc, wchar_t** argv, std::wstring& line) {
+  std::wstring element;
+  if (!decode(argv[4], element)) return false;
   append_program_name(line, element);
   for (int i = 5; i < argc; ++i) {
     element.clear();
-    if (!decode(argv[i], element)) {
-      std::fputs("spawn: bad element\n", stderr);
-      return kLaunchFailed;
-    }
+    if (!decode(argv[i], element)) return false;
     append_argument(line, element);
   }
+  return true;
+}
 
+// Under heavy load Wine now and then fails a process start with an internal error; the start
+// is tried again then, a few times.
+bool start(const std::wstring& program, std::wstring& line, const Stream& out, const Stream& err,
+           PROCESS_INFORMATION& child) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = out.child;
   startup.hStdError = err.child;
-  PROCESS_INFORMATION child;
-  // Under heavy load Wine now and then fails a process start with an internal error; the
-  // start is tried again then, a few times.
   for (int attempt = 1;; ++attempt) {
     if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                          &startup, &child)) {
-      break;
+      return true;
     }
     const DWORD error = ::GetLastError();
     if (error != ERROR_INTERNAL_ERROR || attempt == 5) {
       std::fprintf(stderr, "spawn: CreateProcessW failed with %lu\n", error);
-      return kLaunchFailed;
+      return false;
     }
     ::Sleep(50 * attempt);
   }
-  // The child holds the only writing ends of the terminal pipes now.
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // 1. The streams, the program and its command line from the arguments.
+  if (argc < 5) {
+    std::fputs("usage: spawn OUT ERR PROGRAM ARGV0 ARG...\n", stderr);
+    return kLaunchFailed;
+  }
+  Stream out, err;
+  std::wstring program, line;
+  if (!stream_handle(argv[1], STD_OUTPUT_HANDLE, out) ||
+      !stream_handle(argv[2], STD_ERROR_HANDLE, err) || !decode(argv[3], program)) {
+    std::fputs("spawn: bad stream mode or element\n", stderr);
+    return kLaunchFailed;
+  }
+  if (!command_line(argc, argv, line)) {
+    std::fputs("spawn: bad element\n", stderr);
+    return kLaunchFailed;
+  }
+  // 2. The child. It holds the only writing ends of the terminal pipes once this process has
+  //    closed its own, and a relay passes on what it writes to each.
+  PROCESS_INFORMATION child;
+  if (!start(program, line, out, err, child)) return kLaunchFailed;
   const DWORD which[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   Stream* streams[] = {&out, &err};
   for (int i = 0; i < 2; ++i) {
@@ -262,6 +275,7 @@ int wmain(int argc, wchar_t** argv) {
     ::CloseHandle(stream.child);
     stream.relay = std::thread(pass_on, stream.pipe, ::GetStdHandle(which[i]));
   }
+  // 3. Its status, once the relays have passed everything on and the screens are read back.
   ::WaitForSingleObject(child.hProcess, INFINITE);
   DWORD status = kLaunchFailed;
   ::GetExitCodeProcess(child.hProcess, &status);
