@@ -1,12 +1,11 @@
 #pragma once
 
 // The platform layer: everything the program asks of the operating system goes through here.
-// One implementation per platform (posix.cc, win32.cc); CMake picks one. Nothing above this
-// layer includes a system header.
+// One implementation per platform (posix/os.cc, win32/os.cc); CMake picks one. Nothing above
+// this layer includes a system header.
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
