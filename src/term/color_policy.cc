@@ -48,10 +48,6 @@ bool color_wanted(os::StdStream stream, const ColorEnvironment& env) {
   return color_wanted_given(env.terminal_kind(stream) != os::TerminalKind::None, env);
 }
 
-bool color_wanted(os::StdStream stream) {
-  return color_wanted(stream, system_color_environment());
-}
-
 WriterMode choose_writer_mode(os::StdStream stream, const ColorEnvironment& env) {
   const os::TerminalKind kind = env.terminal_kind(stream);
   if (!color_wanted_given(kind != os::TerminalKind::None, env)) return WriterMode::Strip;

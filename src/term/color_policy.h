@@ -2,7 +2,7 @@
 
 // Whether a standard stream gets colour, and how styled text reaches it.
 //
-//   color_wanted(os::StdStream::Error)             // true on a terminal with no colour variables
+//   color_wanted(os::StdStream::Error, env)        // true on a terminal with no colour variables
 //   choose_writer_mode(os::StdStream::Output, env) // Strip, PassThrough or ConsoleAttributes
 //
 // The environment is read afresh at every decision; values are compared as exact bytes.
@@ -30,7 +30,6 @@ class ColorEnvironment {
 const ColorEnvironment& system_color_environment();
 
 bool color_wanted(os::StdStream stream, const ColorEnvironment& env);
-bool color_wanted(os::StdStream stream);
 
 enum class WriterMode {
   PassThrough,        // the bytes as they are

@@ -42,13 +42,9 @@ std::optional<IoFailure> StyledWriter::write_text(std::string_view bytes) {
   return std::nullopt;
 }
 
-StyledWriter open_styled_writer(os::StdStream stream, const ColorEnvironment& env) {
-  return StyledWriter(stream, choose_writer_mode(stream, env), os::system_console(),
-                      process_initial_attributes());
-}
-
 StyledWriter open_styled_writer(os::StdStream stream) {
-  return open_styled_writer(stream, system_color_environment());
+  return StyledWriter(stream, choose_writer_mode(stream, system_color_environment()),
+                      os::system_console(), process_initial_attributes());
 }
 
 }  // namespace flip

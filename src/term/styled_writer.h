@@ -45,8 +45,7 @@ class StyledWriter {
   ConsoleAttributeWriter console_;
 };
 
-// A writer for `stream`, its mode chosen from the environment and the stream.
+// A writer for `stream`, its mode chosen from this process's environment and the stream.
 StyledWriter open_styled_writer(os::StdStream stream);
-StyledWriter open_styled_writer(os::StdStream stream, const ColorEnvironment& env);
 
 }  // namespace flip
