@@ -2,9 +2,9 @@
 
 // Select graphic rendition: the parameters of a "\x1b[...m" sequence applied to a style.
 //
-//   apply_sgr(style, "1")        adds bold
-//   apply_sgr(style, "38;5;9")   sets the foreground to palette index 9
-//   apply_sgr(style, "0")        makes the style plain
+//   the parameters of "\x1b[1m"        add bold
+//   the parameters of "\x1b[38;5;9m"   set the foreground to palette index 9
+//   the parameters of "\x1b[0m"        make the style plain
 
 #include "term/escape_parser.h"
 #include "term/text_style.h"
