@@ -43,8 +43,13 @@ IoFailure last_error() {
   return IoFailure::from_os_code(errno);
 }
 
-// Hands the pieces to writev until all bytes are written. A piece list longer than IOV_MAX
-// never occurs: callers pass a handful.
+// Whether a size or an offset is past what the system's file offsets hold.
+bool beyond_off_t(std::uint64_t n) {
+  return n > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+}
+
+// Hands the pieces to writev until all bytes are written. More than kMaxPieces pieces never
+// occur: callers pass a handful.
 std::optional<IoFailure> write_pieces(int fd, std::span<const std::string_view> pieces) {
   constexpr std::size_t kMaxPieces = 16;
   iovec iov[kMaxPieces];
@@ -243,14 +248,14 @@ class PosixFile final : public RawFile {
 
   std::expected<std::size_t, IoFailure> read_at(std::uint64_t offset,
                                                 std::span<char> buffer) override {
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+    if (beyond_off_t(offset)) return 0;
     return transferred(::pread(fd_, buffer.data(), std::min(buffer.size(), kMaxTransfer),
                                static_cast<off_t>(offset)));
   }
 
   std::expected<std::unique_ptr<MappedBytes>, IoFailure> map(std::uint64_t offset,
                                                              std::size_t size) override {
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    if (beyond_off_t(offset)) {
       return std::unexpected(IoFailure::from_os_code(EOVERFLOW));
     }
     return map_file(fd_, offset, size);
@@ -262,7 +267,7 @@ class PosixFile final : public RawFile {
 
   std::optional<IoFailure> reserve(std::uint64_t size) override {
     if (size == 0) return std::nullopt;
-    if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    if (beyond_off_t(size)) {
       return IoFailure::from_os_code(EFBIG);
     }
     // The file-size limit would stop the writes part-way; it is checked before any byte
@@ -276,7 +281,7 @@ class PosixFile final : public RawFile {
   }
 
   std::optional<IoFailure> set_end_of_file(std::uint64_t size) override {
-    if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    if (beyond_off_t(size)) {
       return IoFailure::from_os_code(EFBIG);
     }
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return last_error();
