@@ -297,6 +297,121 @@ def _mismatch(want: bytes, got: bytes) -> str:
             f"  expected {_shown(want[at:])}\n  got      {_shown(got[at:])}")
 
 
+def _write_files(case: Case, ctx: Context):
+    for name, content in case.files.items():
+        with open(ctx.path(name), "wb") as f:
+            f.write(to_bytes(content))
+    if case.setup:
+        case.setup(ctx)
+
+
+class _Streams:
+    """The child's standard output and error as the case connects them, and what the runner
+    keeps of them: descriptors to close once the child holds them, readers, pipe leavers."""
+
+    def __init__(self, case: Case, ctx: Context, spawn: Optional[str]):
+        self.case, self.ctx, self.spawn = case, ctx, spawn
+        self.keep, self.readers, self.leavers = [], {}, []
+        self.out_fd = self._open(case.stdout_mode, "stdout")
+        self.err_fd = self._open(case.stderr_mode, "stderr")
+
+    def _unix_mode(self, mode: str) -> str:
+        """The spawn helper makes the closed and broken streams itself; the launcher gets none.
+        It passes on what the terminal pipes and consoles received through a pipe of its own."""
+        if not self.spawn:
+            return mode
+        if mode in (CLOSED, BROKEN_PIPE):
+            return DEV_NULL
+        return PIPE if mode in (MSYS_PTY, CYGWIN_PTY, CONSOLE) else mode
+
+    def _open(self, mode: str, key: str):
+        if mode == LIMITED_ROOM:
+            return _limited_pipe(self.case.room(self.ctx), self.keep, self.leavers)
+        if mode.startswith(READ_WRITE):
+            self.keep.append(os.open(self.ctx.path(mode[len(READ_WRITE):]), os.O_RDWR))
+            return self.keep[-1]
+        if mode == TO_FILE:
+            self.keep.append(
+                os.open(self.ctx.path(STDOUT_FILE), os.O_WRONLY | os.O_CREAT, 0o644))
+            return self.keep[-1]
+        return _open_stream(self._unix_mode(mode), self.keep, self.readers, key)
+
+    def stdin(self):
+        stdin = subprocess.PIPE if self.case.stdin is not None else subprocess.DEVNULL
+        if CONSOLE in (self.case.stdout_mode, self.case.stderr_mode):
+            # The helper's console, which Wine provides on a pseudo-terminal as standard input.
+            stdin = _open_stream(TERMINAL, self.keep, self.readers, "console")
+        return stdin
+
+
+def _command(case: Case, ctx: Context, binary: str, launcher: list,
+             spawn: Optional[str]) -> tuple:
+    """The argument vector and the executable that starts the binary for the case."""
+    if spawn:
+        argv = launcher + spawn_argv(spawn, case, binary)
+    else:
+        argv0 = to_bytes(case.argv0) if case.argv0 is not None else to_bytes(binary)
+        argv = [to_bytes(a) for a in launcher] + [argv0] + [to_bytes(a) for a in case.args]
+    executable = launcher[0] if launcher else binary
+    if case.strace:
+        argv = _strace(case, ctx) + argv
+        executable = "strace"
+    return argv, executable
+
+
+def _child_setup(case: Case, streams: _Streams) -> Callable[[], None]:
+    def setup():
+        # Streams the case wants closed are closed in the child only.
+        for fd, wanted in ((1, streams.out_fd), (2, streams.err_fd)):
+            if wanted is None:
+                os.close(fd)
+        if case.address_space_limit:
+            limit = case.address_space_limit
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        if case.file_size_limit is not None:
+            limit = case.file_size_limit
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+    return setup
+
+
+def _check_streams(case: Case, ctx: Context, status: int, drains: dict) -> list:
+    problems = []
+    if status != case.status:
+        problems.append(f"status: expected {case.status}, got {status}")
+    for key, expect in (("stdout", case.stdout), ("stderr", case.stderr)):
+        if key not in drains or expect is None:  # None: not checked here
+            continue
+        want, got = resolve(expect, ctx), drains[key].data
+        if want != got:
+            problems.append(f"{key}:\n" + _mismatch(want, got))
+    return problems
+
+
+def _check_files(case: Case, ctx: Context) -> list:
+    problems = []
+    for name, expect in case.files_after.items():
+        path = ctx.path(name)
+        if expect is None:
+            if os.path.lexists(path):
+                problems.append(f"file {name}: expected absent, but it exists")
+            continue
+        want = expect if isinstance(expect, PrefixOf) else resolve(expect, ctx)
+        try:
+            with open(path, "rb") as f:
+                got = f.read()
+        except OSError as e:
+            shown = repr(want) if isinstance(want, PrefixOf) else _shown(want)
+            problems.append(f"file {name}: expected {shown}, but {e}")
+            continue
+        if isinstance(want, PrefixOf):
+            if not want.matches(got):
+                problems.append(f"file {name}:\n  expected {want!r}\n  got      {_shown(got)}")
+        elif got != want:
+            problems.append(f"file {name}:\n" + _mismatch(want, got))
+    return problems
+
+
 def run_case(case: Case, binary: str, launcher: list, platform: str,
              system_text: Callable[[int], str], spawn: Optional[str] = None) -> list:
     """Runs the case and returns the list of mismatches (empty when it passed).
@@ -306,71 +421,22 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
     Windows pipe for a broken one."""
     with tempfile.TemporaryDirectory(prefix="flip-e2e-") as work, \
             _small_disk(work, case.small_disk):
+        # 1. The work directory, the streams and the command.
         ctx = Context(work, platform, system_text)
-        for name, content in case.files.items():
-            with open(ctx.path(name), "wb") as f:
-                f.write(to_bytes(content))
-        if case.setup:
-            case.setup(ctx)
-        keep, readers = [], {}
-        # The spawn helper makes the closed and broken streams itself; the launcher gets none.
-        # It passes on what the terminal pipes and consoles received through a pipe of its own.
-        def unix_mode(mode: str) -> str:
-            if not spawn:
-                return mode
-            if mode in (CLOSED, BROKEN_PIPE):
-                return DEV_NULL
-            return PIPE if mode in (MSYS_PTY, CYGWIN_PTY, CONSOLE) else mode
-        leavers = []
-
-        def stream(mode: str, key: str):
-            if mode == LIMITED_ROOM:
-                return _limited_pipe(case.room(ctx), keep, leavers)
-            if mode.startswith(READ_WRITE):
-                keep.append(os.open(ctx.path(mode[len(READ_WRITE):]), os.O_RDWR))
-                return keep[-1]
-            if mode == TO_FILE:
-                keep.append(os.open(ctx.path(STDOUT_FILE), os.O_WRONLY | os.O_CREAT, 0o644))
-                return keep[-1]
-            return _open_stream(unix_mode(mode), keep, readers, key)
-        out_fd = stream(case.stdout_mode, "stdout")
-        err_fd = stream(case.stderr_mode, "stderr")
-        if spawn:
-            argv = launcher + spawn_argv(spawn, case, binary)
-        else:
-            argv0 = to_bytes(case.argv0) if case.argv0 is not None else to_bytes(binary)
-            argv = [to_bytes(a) for a in launcher] + [argv0] + [to_bytes(a) for a in case.args]
-        executable = launcher[0] if launcher else binary
-        if case.strace:
-            argv = _strace(case, ctx) + argv
-            executable = "strace"
-
-        def child_setup():
-            # Streams the case wants closed are closed in the child only.
-            for fd, wanted in ((1, out_fd), (2, err_fd)):
-                if wanted is None:
-                    os.close(fd)
-            if case.address_space_limit:
-                limit = case.address_space_limit
-                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-            if case.file_size_limit is not None:
-                limit = case.file_size_limit
-                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
-
-        stdin = subprocess.PIPE if case.stdin is not None else subprocess.DEVNULL
-        if CONSOLE in (case.stdout_mode, case.stderr_mode):
-            # The helper's console, which Wine provides on a pseudo-terminal as standard input.
-            stdin = _open_stream(TERMINAL, keep, readers, "console")
+        _write_files(case, ctx)
+        streams = _Streams(case, ctx, spawn)
+        argv, executable = _command(case, ctx, binary, launcher, spawn)
+        stdin = streams.stdin()
+        # 2. The run, with the runner's ends of the streams drained meanwhile.
         proc = subprocess.Popen(
             argv, executable=executable, cwd=work, env=_environment(case),
             stdin=stdin,
-            stdout=out_fd if out_fd is not None else subprocess.DEVNULL,
-            stderr=err_fd if err_fd is not None else subprocess.DEVNULL,
-            preexec_fn=child_setup)
-        for fd in keep:
+            stdout=streams.out_fd if streams.out_fd is not None else subprocess.DEVNULL,
+            stderr=streams.err_fd if streams.err_fd is not None else subprocess.DEVNULL,
+            preexec_fn=_child_setup(case, streams))
+        for fd in streams.keep:
             os.close(fd)
-        drains = {key: _Reader(fd) for key, fd in readers.items()}
+        drains = {key: _Reader(fd) for key, fd in streams.readers.items()}
         if case.while_running:
             case.while_running(ctx, proc)
         if case.stdin is not None:
@@ -383,37 +449,9 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
             proc.wait()
             return [f"timed out after {case.timeout} s"]
         finally:
-            for leaver in leavers:
+            for leaver in streams.leavers:
                 leaver.stop.set()
         for drain in drains.values():
             drain.join(timeout=10)
-
-        problems = []
-        if status != case.status:
-            problems.append(f"status: expected {case.status}, got {status}")
-        for key, expect in (("stdout", case.stdout), ("stderr", case.stderr)):
-            if key not in drains or expect is None:  # None: not checked here
-                continue
-            want, got = resolve(expect, ctx), drains[key].data
-            if want != got:
-                problems.append(f"{key}:\n" + _mismatch(want, got))
-        for name, expect in case.files_after.items():
-            path = ctx.path(name)
-            if expect is None:
-                if os.path.lexists(path):
-                    problems.append(f"file {name}: expected absent, but it exists")
-                continue
-            want = expect if isinstance(expect, PrefixOf) else resolve(expect, ctx)
-            try:
-                with open(path, "rb") as f:
-                    got = f.read()
-            except OSError as e:
-                shown = repr(want) if isinstance(want, PrefixOf) else _shown(want)
-                problems.append(f"file {name}: expected {shown}, but {e}")
-                continue
-            if isinstance(want, PrefixOf):
-                if not want.matches(got):
-                    problems.append(f"file {name}:\n  expected {want!r}\n  got      {_shown(got)}")
-            elif got != want:
-                problems.append(f"file {name}:\n" + _mismatch(want, got))
-        return problems
+        # 3. What came out, against what the case expects.
+        return _check_streams(case, ctx, status, drains) + _check_files(case, ctx)

@@ -5,6 +5,7 @@
                                          its labels (separated by spaces)
   run.py --binary PATH --case NAME       one case
   run.py --binary PATH                   every case
+  --platform posix|win32                 the cases of that platform (default posix)
   --launcher 'PROGRAM ARGS'              a prefix to start the binary with (an emulator)
   --spawn PATH                           a Windows program that starts the binary the way a
                                          Windows parent does (see win32/spawn.cc)
