@@ -56,6 +56,20 @@ def screen_text(data: bytes) -> str:
     return "".join("".join(line) for line in lines)
 
 
+def read_until_closed(master: int) -> bytes:
+    """What a pseudo-terminal's master side receives until its last slave is closed."""
+    received = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: the last slave is closed
+            break
+        if not chunk:
+            break
+        received += chunk
+    return received
+
+
 def run_program(wine: str, program: str, env: dict) -> bytes:
     """What the terminal on standard error receives from "PROGRAM -x" while standard output is
     a pipe, so that escape processing cannot be switched on for both streams."""
@@ -66,15 +80,7 @@ def run_program(wine: str, program: str, env: dict) -> bytes:
     proc = subprocess.Popen([wine, program, "-x"], stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=slave, env={**environment, **env})
     os.close(slave)
-    received = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        received += chunk
+    received = read_until_closed(master)
     os.close(master)
     if proc.wait(timeout=60) != 2:
         sys.exit(f"the program ended with status {proc.returncode}")
@@ -124,18 +130,8 @@ def run(wine: str, probe: str, on_terminal: tuple) -> tuple:
     master, slave = pty.openpty()
     tty.setraw(slave)
     received = bytearray()
-
-    def drain():
-        while True:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            received.extend(chunk)
-
-    reader = threading.Thread(target=drain, daemon=True)
+    reader = threading.Thread(target=lambda: received.extend(read_until_closed(master)),
+                              daemon=True)
     reader.start()
     with tempfile.TemporaryDirectory() as work:
         report = os.path.join(work, "report.txt")
