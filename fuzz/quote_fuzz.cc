@@ -14,6 +14,43 @@
 
 namespace {
 
+// The character that a one-letter escape stands for, or nothing when the letter has none.
+std::optional<char> single_escape(char letter) {
+  switch (letter) {
+    case '0':
+      return '\0';
+    case 't':
+      return '\t';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    default:
+      return std::nullopt;
+  }
+}
+
+// Reads "u{X...}" at `i`, lower-case hexadecimal with no leading zero, onto `out`; says where
+// the escape ends (at its "}"), or nothing when it is not one.
+std::optional<std::size_t> brace_escape(std::string_view quoted, std::size_t i, std::string& out) {
+  const std::size_t close = quoted.find('}', i);
+  if (close == std::string_view::npos || quoted.substr(i, 2) != "u{" || close == i + 2) {
+    return std::nullopt;
+  }
+  const std::string_view digits = quoted.substr(i + 2, close - i - 2);
+  if (digits.size() > 6 || digits.find_first_not_of("0123456789abcdef") != digits.npos ||
+      (digits.size() > 1 && digits.front() == '0')) {
+    return std::nullopt;
+  }
+  out += flip::reference::encode(
+      {static_cast<char32_t>(std::stoul(std::string(digits), nullptr, 16))});
+  return close;
+}
+
 // The text that a quoted form stands for, or nothing when it is not one.
 std::optional<std::string> unquote(std::string_view quoted) {
   if (quoted.size() < 2 || !quoted.starts_with('"') || !quoted.ends_with('"')) return std::nullopt;
@@ -27,42 +64,13 @@ std::optional<std::string> unquote(std::string_view quoted) {
       continue;
     }
     if (++i == quoted.size()) return std::nullopt;
-    switch (quoted[i]) {
-      case '0':
-        out += '\0';
-        continue;
-      case 't':
-        out += '\t';
-        continue;
-      case 'n':
-        out += '\n';
-        continue;
-      case 'r':
-        out += '\r';
-        continue;
-      case '"':
-        out += '"';
-        continue;
-      case '\\':
-        out += '\\';
-        continue;
-      case 'u':
-        break;
-      default:
-        return std::nullopt;
+    if (const std::optional<char> single = single_escape(quoted[i])) {
+      out += *single;
+      continue;
     }
-    const std::size_t close = quoted.find('}', i);
-    if (close == std::string_view::npos || quoted.substr(i, 2) != "u{" || close == i + 2) {
-      return std::nullopt;
-    }
-    const std::string_view digits = quoted.substr(i + 2, close - i - 2);
-    if (digits.size() > 6 || digits.find_first_not_of("0123456789abcdef") != digits.npos ||
-        (digits.size() > 1 && digits.front() == '0')) {
-      return std::nullopt;
-    }
-    out += flip::reference::encode(
-        {static_cast<char32_t>(std::stoul(std::string(digits), nullptr, 16))});
-    i = close;
+    const std::optional<std::size_t> end = brace_escape(quoted, i, out);
+    if (!end) return std::nullopt;
+    i = *end;
   }
   return out;
 }
