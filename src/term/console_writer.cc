@@ -131,7 +131,6 @@ std::optional<IoFailure> ConsoleAttributeWriter::write_run(const TextStyle& styl
 // the attributes alone.
 std::expected<std::size_t, IoFailure> ConsoleAttributeWriter::colored_write(
     std::uint16_t initial, RunColors colors, std::string_view bytes) {
-  // No colour: a plain write.
   if (!colors.foreground && !colors.background) return console_->write(stream_, bytes);
   // Set the run's word around the write, then restore exactly the word that was read. The
   // restore also follows a failed write, so that a failure does not leave the console coloured.
