@@ -27,7 +27,7 @@ void EscapeParser::advance_utf8(std::uint8_t byte, EscapeHandler& handler) {
     case Utf8Decoder::Step::Invalid:
       // The character was cut short; the byte is read afresh.
       state_ = ParserState::Ground;
-      handler.print("\xEF\xBF\xBD");
+      handler.print("\xEF\xBF\xBD");  // U+FFFD
       return advance(byte, handler);
   }
 }
