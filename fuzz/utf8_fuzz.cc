@@ -4,12 +4,11 @@
 // and equal to the input when that is valid.
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "check.h"
+#include "placed.h"
 #include "reference.h"
 #include "text/kernels.h"
 #include "text/utf8.h"
@@ -20,11 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const auto scalars = flip::reference::decode(bytes);
 
-  // A buffer of exactly the input's size after `offset` bytes: a read past its end is a heap
-  // overflow the sanitizer sees.
-  const auto placed = std::make_unique<char[]>(offset + bytes.size());
-  if (!bytes.empty()) std::memcpy(placed.get() + offset, bytes.data(), bytes.size());
-  const std::string_view at_offset(placed.get() + offset, bytes.size());
+  const Placed placed(bytes, offset);
+  const std::string_view at_offset = placed.view();
 
   for (const flip::kernels::KernelPath path : flip::kernels::available_paths()) {
     FUZZ_CHECK(flip::kernels::select_path(path));
