@@ -28,17 +28,6 @@ std::vector<flip::OsString> argument_vector(std::string_view bytes) {
   }
 }
 
-flip::StyledText render(const flip::ParseError& error, std::string_view program) {
-  switch (error.kind) {
-    case flip::ParseErrorKind::HelpRequested:
-      return flip::render_help(program, flip::kArgs);
-    case flip::ParseErrorKind::VersionRequested:
-      return flip::render_version();
-    default:
-      return flip::render_parse_error(error, program);
-  }
-}
-
 bool ends_with_one_line_feed(std::string_view text) {
   return text.ends_with('\n') && !text.ends_with("\n\n");
 }
@@ -59,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const flip::StyledText screen = render(values.error(), program);
+  const flip::StyledText screen = flip::render_outcome(values.error(), program);
   const std::string plain = flip::plain_text(screen);
   FUZZ_CHECK(flip::is_valid_utf8(screen.bytes()));
   FUZZ_CHECK(ends_with_one_line_feed(screen.bytes()));

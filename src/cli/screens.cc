@@ -271,17 +271,6 @@ void append_footer(StyledText& out) {
   out.append("'.\n");
 }
 
-StyledText outcome_text(const ParseError& error, std::string_view program) {
-  switch (error.kind) {
-    case ParseErrorKind::HelpRequested:
-      return render_help(program, kArgs);
-    case ParseErrorKind::VersionRequested:
-      return render_version();
-    default:
-      return render_parse_error(error, program);
-  }
-}
-
 }  // namespace
 
 StyledText render_help(std::string_view program, std::span<const ArgRow> args) {
@@ -334,8 +323,19 @@ StyledText render_parse_error(const ParseError& error, std::string_view program)
   return out;
 }
 
+StyledText render_outcome(const ParseError& error, std::string_view program) {
+  switch (error.kind) {
+    case ParseErrorKind::HelpRequested:
+      return render_help(program, kArgs);
+    case ParseErrorKind::VersionRequested:
+      return render_version();
+    default:
+      return render_parse_error(error, program);
+  }
+}
+
 void exit_with_outcome(const ParseError& error, std::string_view program) {
-  const StyledText text = outcome_text(error, program);
+  const StyledText text = render_outcome(error, program);
   const auto stream = is_request(error.kind) ? os::StdStream::Output : os::StdStream::Error;
   {
     // One writer, one write. The writer writes straight through to the stream, so the text is

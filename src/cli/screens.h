@@ -46,6 +46,9 @@ StyledText render_version();
 // tips, the usage line and the footer, separated by empty lines.
 StyledText render_parse_error(const ParseError& error, std::string_view program);
 
+// The screen of any outcome: the help, the version line or the error screen.
+StyledText render_outcome(const ParseError& error, std::string_view program);
+
 // Shows the outcome (help or version on standard output, an error on standard error) and ends
 // the process with exit_status(error.kind). The only way out of the command-line layer other
 // than a finished Cli record.
