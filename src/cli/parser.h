@@ -50,7 +50,8 @@ class ArgValues {
 };
 
 // Parses the whole argument vector (its first element names the program). Returns the record,
-// or shows help, the version or an error and ends the process (status 0 or 2).
+// or shows help, the version or an error and ends the process with the status exit_status
+// gives for it.
 Cli parse_command_line(std::span<const OsString> args);
 
 // Reads the argument vector without the program name. Stops at the first error, a help request
