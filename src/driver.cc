@@ -97,7 +97,7 @@ int report_failure(const IoFailure& failure) {
 
 // Prints the reversal of a checked file as it is made, and the line feed after it.
 int print_reversal(FileReversal& reversal) {
-  os::enlarge_std_pipe(os::StdStream::Output, kReversalPiece);
+  os::enlarge_std_pipe(os::StdStream::Output, os::file_piece_size());
   StdoutSink sink;
   auto read_failure = reversal.write_to(sink);
   if (sink.failure) fatal_print_failure("stdout", *sink.failure);

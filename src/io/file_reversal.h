@@ -38,10 +38,6 @@ namespace flip {
 inline constexpr FixedMessage kFileChanged{IoFailureKind::UnexpectedEof,
                                            "file changed while it was read"};
 
-// The size of the one buffer: large enough that system calls are few, small enough to stay in
-// the cache between the read that fills it and the write that empties it.
-inline constexpr std::size_t kReversalPiece = 1024 * 1024;
-
 enum class ReversalMode { Whole, Lines };
 
 // Where the pieces of a reversal go, in order.
@@ -59,7 +55,7 @@ class FileReversal {
   // at least 8 bytes (tests take small ones).
   [[nodiscard]] static std::expected<FileReversal, IoFailure> check(
       os::File file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
-      ReversalMode mode, std::size_t piece = kReversalPiece);
+      ReversalMode mode, std::size_t piece = os::file_piece_size());
 
   // The number of bytes checked, which is the most the result can have.
   std::uint64_t length() const { return length_; }

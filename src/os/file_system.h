@@ -126,4 +126,9 @@ class FileSystem {
 // The file system of this process.
 FileSystem& system_file_system();
 
+// The size of the reads and writes that move a large file through one buffer: large enough that
+// system calls are few, small enough that the buffer stays in the cache between the read that
+// fills it and the write that empties it.
+std::size_t file_piece_size();
+
 }  // namespace flip::os

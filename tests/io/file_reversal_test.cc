@@ -109,7 +109,7 @@ TEST(FileReversalTest, AgreesWithTheReferenceAcrossPieceBoundaries) {
 
 // The buffer of the program itself, across its own boundaries.
 TEST(FileReversalTest, AgreesWithTheReferenceAtTheProgramsPieceSize) {
-  const std::size_t piece = kReversalPiece;
+  const std::size_t piece = os::file_piece_size();
   const std::string text = repeated("j\n", piece - 2) + kEmoji + std::string(piece, 'k') + "\r\n" +
                            repeated("l" + kCjk + "\n", piece / 2 + 5);
   for (const bool mapped : {false, true}) {

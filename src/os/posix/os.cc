@@ -354,6 +354,10 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
+std::size_t file_piece_size() {
+  return 1024 * 1024;
+}
+
 FileSystem& system_file_system() {
   static PosixFileSystem file_system;
   return file_system;

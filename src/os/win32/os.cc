@@ -474,6 +474,12 @@ FileSystem& system_file_system() {
   return file_system;
 }
 
+// Each ReadFile and WriteFile costs more than a read or write on POSIX (under Wine a reversal
+// through a 1 MiB buffer takes a quarter longer than through this one), so there are fewer.
+std::size_t file_piece_size() {
+  return 4 * 1024 * 1024;
+}
+
 std::string system_error_text(std::int32_t code) {
   SystemMessageTables tables;
   return format_system_message(code, tables);
