@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Whole-process comparison: flip-text against one-pass copies of the same file, against an
 earlier build of itself, against the tools people reach for otherwise, and its start-up against
 /bin/echo.

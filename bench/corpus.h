@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The benchmarks' corpora: four named mixes of the generated text (sample_text.h), valid UTF-8

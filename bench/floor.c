@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor of whole-file work: read the file named by INPUT whole into memory and write it
  * unchanged to the file OUTPUT, or to standard output when there is none. No reversal, no
  * validation: what is left is the cost of the bytes moving.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of validation and both reversals on each generated corpus
 // and with each kernel path, beside memcpy of the same bytes in the same run.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a generated corpus to a file, for the whole-process comparison:
 //   make_corpus KIND MEBIBYTES OUTPUT     (KIND: ascii, mixed, cjk or emoji)
 

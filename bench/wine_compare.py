@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Windows build under Wine against the Linux build, on the same generated file.
 
     python3 bench/wine_compare.py            # builds the bench and windows presets, then measures

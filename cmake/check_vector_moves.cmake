@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when an object holds an aligned vector move with a memory operand, which faults on an
 # address that is not a multiple of the vector's size:
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package as the policy asks: the manual page and the changelogs compressed with
 # `gzip -9n`, the copyright in the machine-readable form, a Debian revision, and the changelog
 # entry dated at the source date (cmake/install.cmake).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The fuzz targets (fuzz/): libFuzzer drivers built with clang. Every target of the project is
 # instrumented for coverage so that the fuzzer can steer into the code under test.
 #

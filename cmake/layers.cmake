@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Each folder of src/ is a layer and a static library. A layer's headers are reachable only
 # through its own include root, a directory in the build tree that holds just one link, named
 # after the layer, to the layer's folder. A target therefore sees the headers of the layers it

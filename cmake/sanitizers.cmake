@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Builds every target with the listed sanitizers (a comma-separated list, such as
 # "address,undefined"). Any finding stops the process at once with a report: nothing recovers
 # and carries on, so a finding can never pass as a clean run.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack once it has made the packages (CPACK_POST_BUILD_SCRIPTS): writes SHA256SUMS into
 # the directory that receives them, one line per package in the form that `sha256sum -c` reads.
 # The packages are read where CPack made them, before it copies them there.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Bash completion for flip-text: the options, and file names where a path is expected
 # (the value of -o/--output, INPUT once -f/--file is given, and the target of a redirection).
 

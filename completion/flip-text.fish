@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fish completion for flip-text: the options, each at most once, and file names for the value
 # of -o/--output and for INPUT once -f/--file is given. Fish itself completes the target of a
 # redirection.

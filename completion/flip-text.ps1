@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # PowerShell completion for flip-text: the options, each at most once, and file names for the
 # value of -o/--output and for INPUT once -f/--file is given. Load it from the profile:
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The invariant check of the fuzz targets: a broken invariant prints which one and stops the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console-attribute writer over a fake console, on arbitrary bytes. Whether the text comes
 // in one piece to a console that takes every write whole, or in arbitrary pieces to one that
 // takes short writes, the console shows the same characters in the

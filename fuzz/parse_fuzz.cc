@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The argument parser on argument vectors made from the fuzz bytes, and the rendering of
 // whatever outcome it gives. A successful parse always fills the record; every screen is
 // UTF-8 and ends with exactly one line feed; every error screen opens with its label.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Bytes in a heap buffer of exactly their size after `offset` bytes of slack, so that the

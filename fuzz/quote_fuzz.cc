@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quoting a text for the structured form of a failure, on valid UTF-8 made from the fuzz
 // bytes: the quoted form is valid UTF-8 between two double quotes, holds no control character,
 // and reading its escapes back gives the text exactly. A text error shows the text itself in

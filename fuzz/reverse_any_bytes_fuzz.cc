@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-place reversals on any bytes at all, not only valid UTF-8, on every kernel path this
 // processor runs and at every alignment. A file can change between the pass that checks it and
 // the pass that reverses it, so these must stay inside their buffer whatever it holds: the

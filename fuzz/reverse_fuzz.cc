@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both reversals, on valid UTF-8 made from the fuzz bytes, on every kernel path this processor
 // runs and at every alignment: each agrees with the reference, and reversing the whole text
 // twice gives it back.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (preset fuzz: clang 16 with libc++, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a while, one after the other.
 #

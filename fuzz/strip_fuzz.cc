@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stripping escape sequences: arbitrary bytes, cut into arbitrary pieces and stripped piece by
 // piece with the state carried over, give what one call on the whole gives; and nothing that
 // could steer a terminal is left, whether stripped in pieces or as a whole text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 validation of arbitrary bytes against the reference decoder, on every kernel path this
 // processor runs and at every alignment; decoding at every position against the reference, and
 // in the WTF-8 mode, which differs only at encoded surrogates; and the lossy form: always valid,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process entry on POSIX systems.
 
 #include <vector>

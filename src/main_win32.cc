@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process entry on Windows: wmain receives the arguments as UTF-16, split from the
 // command line by the C runtime; they are held as WTF-8 so that unpaired surrogates survive.
 

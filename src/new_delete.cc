@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running out of memory anywhere but in the input buffer ends the process at once with one
 // line on standard error. Replacing the global allocation functions does it in one place.
 

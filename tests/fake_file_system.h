@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A file system with one scripted file, for tests that drive file operations through failures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Plain, obviously correct forms of what the unit tests and the fuzz targets check the program

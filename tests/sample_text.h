@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Generated valid UTF-8 of an exact size, for the unit tests and the benchmarks: the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parses PowerShell scripts with the tree-sitter PowerShell grammar and reports every syntax
 // error, since PowerShell itself is not at hand on Debian. It checks the syntax only: names
 // of commands, parameters and types are not looked up.

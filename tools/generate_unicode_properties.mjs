@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes src/text/unicode_properties.cc: the Unicode 16.0 range tables behind quote_text.
 //
 //   cd tools && npm ci && npm run unicode
@@ -80,7 +81,8 @@ function dataNotices() {
     .map((line) => (line ? `// ${line}` : '//')).join('\n');
 }
 
-const source = `// Generated from Unicode 16.0; do not edit. Regenerate: cd tools && npm ci && npm run unicode
+const source = `// SPDX-License-Identifier: MIT AND Unicode-3.0
+// Generated from Unicode 16.0; do not edit. Regenerate: cd tools && npm ci && npm run unicode
 //
 // The ranges below are derived from the Unicode Character Database 16.0, as published in the
 // npm package ${UCD}; the data and the package carry these notices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/definition.h"
 
 #include "text/utf8.h"

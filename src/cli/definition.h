@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The command line of flip-text as data: its six arguments, one constant row each, and the

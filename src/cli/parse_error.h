@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The outcome of a command line that yields no Cli record. One flat value: the kind says which

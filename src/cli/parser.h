@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The parser: the argument vector read against the six arguments of the definition, into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The screens of the command line: help, usage lines, the version line and the error screens,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // How alike two names are, for the suggestion a mistyped long name gets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The reversal of a file of any size, in constant memory, through one buffer that stays in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/out_of_memory.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The console calls behind colour without escape sequences: a standard stream's console

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The statuses the process ends with, the one table of them. They live beside exit_process so

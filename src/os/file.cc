@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place where partial transfers of files are continued; interrupted calls are
 // repeated through retrying.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Files, as everything above the platform layer sees them. A FileSystem opens files; each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // IoFailure: the one value in which every file failure, and every failure of a styled writer,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/io_failure_kind.h"
 
 namespace flip {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of the platform layer that are the same on every system.
 
 #include "os/os.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "term/console_writer.h"
 
 #include "term/sgr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Colour on consoles that read no escape sequences: the styled text's sequences are parsed

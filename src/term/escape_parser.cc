@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "term/escape_parser.h"
 
 namespace flip {

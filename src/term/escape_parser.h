@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The escape-sequence parser with its actions: the state table of escape_table.h driven byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The escape-sequence state machine: the states of a VT500-series parser plus a UTF-8 state,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Select graphic rendition: the parameters of a "\x1b[...m" sequence applied to a style.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Removal of escape sequences and unprintable controls from styled text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "term/styled_text.h"
 
 #include "term/strip.h"

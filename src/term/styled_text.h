@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Styled text: UTF-8 with select-graphic-rendition escape sequences around styled spans.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "term/text_style.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Text styles and the select-graphic-rendition sequences that show them.

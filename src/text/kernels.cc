@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/kernels.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The inner loops of UTF-8 validation and reversal, in a portable form and in vector forms for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVX2 tier: 32-byte vectors, for x86-64 processors that have AVX2 (kernels_x86.cc looks).
 
 #include <immintrin.h>

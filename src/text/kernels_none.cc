@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processors without vector kernels in this build run the portable ones only.
 
 #include "text/kernels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SSSE3 tier: 16-byte vectors with byte shuffles, for x86-64 processors without AVX2.
 
 #include <immintrin.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which vector tiers this x86-64 processor runs, asked of the processor once.
 
 #include "text/kernels_x86.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The vector tiers for x86-64, one file each; kernels_x86.cc offers those this processor runs.

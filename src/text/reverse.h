@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The two ways a text is reversed, each in the caller's buffer, so that a whole file is

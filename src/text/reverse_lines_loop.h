@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The loop of line-by-line reversal, over the kernels of one tier. Each tier instantiates it in

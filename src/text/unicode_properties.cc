@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT AND Unicode-3.0
 // Generated from Unicode 16.0; do not edit. Regenerate: cd tools && npm ci && npm run unicode
 //
 // The ranges below are derived from the Unicode Character Database 16.0, as published in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The UTF-8 codec. Every decoder and validator of UTF-8 (and of WTF-8, its generalisation to

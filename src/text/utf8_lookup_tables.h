@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The tables of UTF-8 validation by byte-shuffle lookups, shared by the vector tiers. Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // WTF-8: the UTF-8 encoding generalised to unpaired surrogates, so that any sequence of UTF-16

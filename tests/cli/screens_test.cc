@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program's own screens cannot show: the layout rules on argument rows this program
 // does not have, the roles of their spans, and error shapes its parser never produces. The
 // program's screens themselves are checked byte for byte end to end.

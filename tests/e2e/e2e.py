@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The end-to-end case record and the runner that executes the built binary for one case.
 
 A case names the argument vector (elements may be bytes, so they can hold invalid UTF-8),

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs end-to-end cases against the built binary.
 
   run.py --list                          the names of all cases, one a line, each followed by

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The command-line screens, each written once as a list of parts and rendered two ways: plain,
 and with the escape sequences of the default role styles.
 

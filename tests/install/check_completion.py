@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Completes a table of command lines with a completion script, in the shell it is written for.
 
   check_completion.py --shell bash|zsh|fish --program PATH --script FILE [--bash-completion FILE]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the console examples of the README and of the manual page, and compares what each
 command prints, standard output and standard error together, with the lines that follow it.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Installs a build tree into a scratch prefix and checks what lands there.
 
   check_install.py --cmake CMAKE --build-dir DIR --page PAGE --completion-dir DIR --scratch DIR

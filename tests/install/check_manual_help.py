@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Compares the manual page, as groff renders it, with the built program's help screen and
 version line: the same options in the same order, each with its one-line help text as the
 first line of its paragraph, every positional argument described, and the same version.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Builds the Debian package of a build tree twice, unpacks it into a scratch root with dpkg -x,
 and checks it: the two builds are byte-identical, every time stamp is the source date, the
 metadata, the policy's files (compressed manual page and changelogs, machine-readable

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Builds the Windows archive of a release tree twice and checks it: the two are byte-identical,
 its files, its SHA256SUMS, and the program inside, read from its PE headers and resources (version information, manifest, OS
 versions, no debug sections, no link time). Then builds the program twice more, in two fresh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual page lists the same arguments, with the same one-line help texts, as the
 // command definition that the help screen is rendered from, and carries the same version.
 #include <gtest/gtest.h>

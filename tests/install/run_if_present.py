@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs a command when a path exists, and reports the test skipped (status 77) otherwise.
 
   run_if_present.py PATH -- COMMAND...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "term/color_policy.h"
 
 #include <gtest/gtest.h>

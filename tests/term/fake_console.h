@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A console for the tests of the styled writers: it logs every call, with the bytes of each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "term/sgr.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "term/styled_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The validation and reversal kernels of every path this processor runs, checked against
 // simple references on generated texts of every length up to a few hundred bytes, at every
 // alignment, and on texts long enough to be reversed piece by piece.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/reverse.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/unicode_properties.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Starts or ends the Wine session that the Windows tests run in, one per test run:
 #   session.sh start PREFIX LOADER SERVER   a fresh prefix, a persistent server, a booted prefix
 #   session.sh stop PREFIX LOADER SERVER    the server ended and the prefix removed

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows tests run under Wine, in one prefix per test run: a CTest fixture creates it and
 # starts a persistent server before the first test, and ends both after the last.
 set(FLIP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)

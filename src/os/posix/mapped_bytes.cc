@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mapped file bytes that survive the file being cut short.
 //
 // Reading a mapped page that lies past the end of its file raises SIGBUS, which would end the

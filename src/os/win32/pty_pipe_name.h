@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Recognises the pipes that MSYS and Cygwin terminals hand to programs as their standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // How Windows error codes (the last-error values of failed calls) sort into failure kinds.

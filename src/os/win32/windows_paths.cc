@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/win32/windows_paths.h"
 
 namespace flip::os {

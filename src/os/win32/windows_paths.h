@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Path forms for the Windows file system. Portable code; only the Windows platform layer uses

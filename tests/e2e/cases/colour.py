@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Colour: the screens with the escape sequences of their style roles, into a pipe when forced
 and on a real pseudo-terminal, and the environment variables that decide whether a stream
 gets colour. Each standard stream is decided on its own."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Injected faults: inputs that cannot be read or are not UTF-8, FIFOs, failing outputs.
 
 Nothing is lost: an input failure creates or changes no output file, a write failure leaves

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Failures of the input and output files: two "Error: " lines, status 1, nothing lost."""
 
 import errno

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Files larger than the buffer they are reversed through, and larger than the memory the
 process may have.
 

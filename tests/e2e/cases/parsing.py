@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """How the command line is read: clusters, attached values, the separator and values that look
 like options. The screens' texts are checked elsewhere; here errors check the status and that
 standard output stays empty, and requests that standard error stays empty."""

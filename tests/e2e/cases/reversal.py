@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reversing literal texts and files, printed or written to an output file."""
 
 from e2e import VALGRIND, Case

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The help screen, the version line and every command-line error screen, byte for byte, as a
 pipe receives them (no colour). Errors leave standard output empty, requests standard error.
 

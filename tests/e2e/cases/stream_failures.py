@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Standard streams that fail or are missing.
 
 A failed print of the result or of the first error line stops the process with status 101 and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Windows terminals other than a console that reads escape sequences, made by the spawn
 helper: the pipes of MSYS and Cygwin terminals, which read the sequences themselves whatever
 TERM says, and consoles that do not read them, shown through their text attributes and read

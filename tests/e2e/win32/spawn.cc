@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program the way a Windows parent process does, for the end-to-end cases under Wine:
 //
 //   spawn.exe OUT ERR PROGRAM ARGV0 ARG...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the program's own text for an operating-system error code, so that the end-to-end
 // cases expect the texts of the system they run on rather than texts written into the table.
 //

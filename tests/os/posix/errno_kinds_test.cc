@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/posix/errno_kinds.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX file system against the real system calls.
 
 #include "os/file_system.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reports what the platform layer's console calls do with the standard streams that the probe
 // is given, one "name: result" line each, into the file named by its argument. For
 // console_probe_test.py, which runs it on a pseudo-terminal (where Wine provides a console)

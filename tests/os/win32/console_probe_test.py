@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the console probe under Wine with its standard streams on a pseudo-terminal, where Wine
 provides a console, and on pipes, and checks what the console calls did; then shows an error
 screen of the program itself on that console, in each of the three writer modes.

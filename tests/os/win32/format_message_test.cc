@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/win32/format_message.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/win32/pty_pipe_name.h"
 
 #include <gtest/gtest.h>

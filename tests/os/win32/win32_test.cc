@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows platform layer against the real system calls (run under Wine here).
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/win32/windows_codes.h"
 
 #include <gtest/gtest.h>
