@@ -113,6 +113,14 @@ void append_listed(StyledText& out, std::span<const UsageItem> items) {
   }
 }
 
+// "Usage: " and the usage line, as both the help screen and the error screens show it.
+void append_usage_line(StyledText& out, std::string_view program,
+                       std::span<const UsageItem> items) {
+  push_styled(out, StyleRole::UsageHeading, "Usage:");
+  out.append(" ");
+  out.append(render_usage(program, items).bytes());
+}
+
 // --- The help screen ---
 
 struct Section {
@@ -259,10 +267,7 @@ void append_usage(StyledText& out, const ParseError& error, std::string_view pro
   const bool plain = error.kind == ParseErrorKind::RepeatedArgument ||
                      error.kind == ParseErrorKind::InvalidEncoding;
   out.append("\n\n");
-  push_styled(out, StyleRole::UsageHeading, "Usage:");
-  out.append(" ");
-  out.append(
-      render_usage(program, plain ? std::span<const UsageItem>() : error.usage_present).bytes());
+  append_usage_line(out, program, plain ? std::span<const UsageItem>() : error.usage_present);
 }
 
 // The footer always names the long help flag.
@@ -278,9 +283,7 @@ StyledText render_help(std::string_view program, std::span<const ArgRow> args) {
   StyledText out;
   out.append(kAbout);
   out.append("\n\n");
-  push_styled(out, StyleRole::UsageHeading, "Usage:");
-  out.append(" ");
-  out.append(render_usage(program, {}).bytes());
+  append_usage_line(out, program, {});
   Section positionals{"Arguments", true, {}};
   Section options{"Options", false, {}};
   for (const ArgRow& arg : args) (arg.is_positional() ? positionals : options).rows.push_back(&arg);
