@@ -151,11 +151,10 @@ std::size_t widest_signature(const Section& section) {
 bool wants_next_line(const Section& section, std::size_t widest) {
   const std::size_t column =
       kIndent.size() + widest + (section.positional ? kGap : kShortColumn + kGap);
-  return std::ranges::any_of(section.rows, [&](const ArgRow* arg) {
-    return column <= kLineWidth &&
-           static_cast<double>(column) / static_cast<double>(kLineWidth) > kNextLineRatio &&
-           width(arg->help) > kLineWidth - column;
-  });
+  if (column > kLineWidth) return false;
+  if (static_cast<double>(column) / static_cast<double>(kLineWidth) <= kNextLineRatio) return false;
+  return std::ranges::any_of(
+      section.rows, [&](const ArgRow* arg) { return width(arg->help) > kLineWidth - column; });
 }
 
 void append_row(StyledText& out, const ArgRow& arg, std::size_t widest, bool next_line) {
