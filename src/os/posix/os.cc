@@ -44,6 +44,12 @@ IoFailure last_error() {
   return IoFailure::from_os_code(errno);
 }
 
+// The count of a read or write call, or the failure it reported.
+std::expected<std::size_t, IoFailure> transferred(ssize_t n) {
+  if (n < 0) return std::unexpected(last_error());
+  return static_cast<std::size_t>(n);
+}
+
 // Whether a size or an offset is past what the system's file offsets hold.
 bool beyond_off_t(std::uint64_t n) {
   return n > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
@@ -62,11 +68,8 @@ std::optional<IoFailure> write_pieces(int fd, std::span<const std::string_view> 
   }
   std::size_t first = 0;
   while (first < count) {
-    auto n = retrying([&]() -> std::expected<std::size_t, IoFailure> {
-      const ssize_t put = ::writev(fd, iov + first, static_cast<int>(count - first));
-      if (put < 0) return std::unexpected(last_error());
-      return static_cast<std::size_t>(put);
-    });
+    auto n = retrying(
+        [&] { return transferred(::writev(fd, iov + first, static_cast<int>(count - first))); });
     if (!n) return std::move(n.error());
     if (*n == 0) return IoFailure::from_fixed(kWriteZero);
     std::size_t left = *n;
@@ -208,11 +211,8 @@ class PosixConsole final : public Console {
     return IoFailure::from_kind(IoFailureKind::Unsupported);
   }
   std::expected<std::size_t, IoFailure> write(StdStream stream, std::string_view bytes) override {
-    return retrying([&]() -> std::expected<std::size_t, IoFailure> {
-      const ssize_t put = ::write(descriptor(stream), bytes.data(), bytes.size());
-      if (put < 0) return std::unexpected(last_error());
-      return static_cast<std::size_t>(put);
-    });
+    return retrying(
+        [&] { return transferred(::write(descriptor(stream), bytes.data(), bytes.size())); });
   }
   std::optional<IoFailure> flush(StdStream) override { return std::nullopt; }
 };
@@ -297,11 +297,6 @@ class PosixFile final : public RawFile {
   }
 
  private:
-  static std::expected<std::size_t, IoFailure> transferred(ssize_t n) {
-    if (n < 0) return std::unexpected(last_error());
-    return static_cast<std::size_t>(n);
-  }
-
   // Space for the first `size` bytes, the length unchanged. A file system that cannot
   // reserve is written without.
   std::optional<IoFailure> reserve_space(std::uint64_t size) {
