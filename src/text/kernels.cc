@@ -162,7 +162,6 @@ const Kernels* kernels_of(KernelPath path) {
 
 // Constant-initialised, so nothing runs before main; the first use picks the best path.
 constinit std::atomic<const Kernels*> g_active{nullptr};
-constinit std::atomic<KernelPath> g_active_path{KernelPath::Portable};
 
 }  // namespace
 
@@ -184,15 +183,18 @@ const Kernels& active() {
   return *g_active.load(std::memory_order_acquire);
 }
 
+// The path is the one whose kernels are active, so it can never disagree with them.
 KernelPath active_path() {
-  (void)active();
-  return g_active_path.load(std::memory_order_relaxed);
+  const Kernels* const k = &active();
+  for (const KernelPath path : available_paths()) {
+    if (kernels_of(path) == k) return path;
+  }
+  return KernelPath::Portable;  // not reached: the active kernels are those of a path
 }
 
 bool select_path(KernelPath path) {
   const Kernels* k = kernels_of(path);
   if (k == nullptr) return false;
-  g_active_path.store(path, std::memory_order_relaxed);
   g_active.store(k, std::memory_order_release);
   return true;
 }
