@@ -2,13 +2,16 @@
 # What `cmake --install` puts where, and the Debian package built from the same rules.
 include(GNUInstallDirs)
 
+# The documents that go wherever the program goes (the Debian package has its own copyright file
+# and changelogs instead).
+set(FLIP_DOCUMENTS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/PERFORMANCE.md
+                   ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+
 if(WIN32)
   # The Windows archive holds everything side by side: the program, its documents and the
   # PowerShell completion.
   install(TARGETS flip-text RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-                ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/completion/flip-text.ps1
-          DESTINATION .)
+  install(FILES ${FLIP_DOCUMENTS} ${PROJECT_SOURCE_DIR}/completion/flip-text.ps1 DESTINATION .)
 else()
   install(TARGETS flip-text RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The page carries the project version, so it is configured rather than copied.
@@ -16,10 +19,7 @@ else()
   configure_file(${PROJECT_SOURCE_DIR}/man/flip-text.1.in ${FLIP_MANUAL_PAGE} @ONLY)
   if(NOT FLIP_DEBIAN_PACKAGE)
     install(FILES ${FLIP_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    # The licence goes wherever the program goes (the Debian package has its own copyright
-    # file instead).
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-                  ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${FLIP_DOCUMENTS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
   endif()
   set(completion ${PROJECT_SOURCE_DIR}/completion)
   install(FILES ${completion}/flip-text.bash

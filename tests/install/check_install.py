@@ -31,7 +31,7 @@ def main() -> int:
               "share/fish/vendor_completions.d/flip-text.fish": f"{completion}/flip-text.fish"}
     top = os.path.dirname(completion)
     copies.update({f"share/doc/flip-text/{name}": os.path.join(top, name)
-                   for name in ("README.md", "LICENSE", "CHANGELOG.md")})
+                   for name in ("README.md", "PERFORMANCE.md", "LICENSE", "CHANGELOG.md")})
     for installed, source in copies.items():
         path = os.path.join(prefix, installed)
         if not os.path.isfile(path):

@@ -30,7 +30,7 @@ ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 WINDOWS_SETTINGS = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
-DOCUMENTS = ["README.md", "LICENSE", "CHANGELOG.md"]
+DOCUMENTS = ["README.md", "PERFORMANCE.md", "LICENSE", "CHANGELOG.md"]
 
 
 class PeImage:
