@@ -345,14 +345,19 @@ class _Streams:
         return stdin
 
 
-def _command(case: Case, ctx: Context, binary: str, launcher: list,
+def _command(case: Case, ctx: Context, binary: str, launcher: list, launcher_argv0: str,
              spawn: Optional[str]) -> tuple:
-    """The argument vector and the executable that starts the binary for the case."""
+    """The argument vector and the executable that starts the binary for the case. A launcher
+    is given the binary's path, and its argv[0] through `launcher_argv0`, its option for it."""
     if spawn:
         argv = launcher + spawn_argv(spawn, case, binary)
     else:
         argv0 = to_bytes(case.argv0) if case.argv0 is not None else to_bytes(binary)
-        argv = [to_bytes(a) for a in launcher] + [argv0] + [to_bytes(a) for a in case.args]
+        program = [argv0]
+        if launcher:
+            named = [to_bytes(launcher_argv0), argv0] if launcher_argv0 else []
+            program = named + [to_bytes(binary)]
+        argv = [to_bytes(a) for a in launcher] + program + [to_bytes(a) for a in case.args]
     executable = launcher[0] if launcher else binary
     if case.strace:
         argv = _strace(case, ctx) + argv
@@ -414,7 +419,8 @@ def _check_files(case: Case, ctx: Context) -> list:
 
 
 def run_case(case: Case, binary: str, launcher: list, platform: str,
-             system_text: Callable[[int], str], spawn: Optional[str] = None) -> list:
+             system_text: Callable[[int], str], spawn: Optional[str] = None,
+             launcher_argv0: str = "") -> list:
     """Runs the case and returns the list of mismatches (empty when it passed).
 
     With `spawn` (Windows under Wine) the binary is started through that helper, which builds
@@ -426,7 +432,7 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
         ctx = Context(work, platform, system_text)
         _write_files(case, ctx)
         streams = _Streams(case, ctx, spawn)
-        argv, executable = _command(case, ctx, binary, launcher, spawn)
+        argv, executable = _command(case, ctx, binary, launcher, launcher_argv0, spawn)
         stdin = streams.stdin()
         # 2. The run, with the runner's ends of the streams drained meanwhile.
         proc = subprocess.Popen(

@@ -8,6 +8,8 @@
   run.py --binary PATH                   every case
   --platform posix|win32                 the cases of that platform (default posix)
   --launcher 'PROGRAM ARGS'              a prefix to start the binary with (an emulator)
+  --launcher-argv0 OPTION                the prefix's option that sets the binary's argv[0],
+                                         such as qemu-user's -0
   --spawn PATH                           a Windows program that starts the binary the way a
                                          Windows parent does (see win32/spawn.cc)
   --system-text PATH                     a Windows program that prints the system's text for an
@@ -15,6 +17,9 @@
   --sanitized                            the binary carries a sanitizer runtime: leave out the
                                          cases it cannot run (an address-space limit, which the
                                          runtime's shadow memory exceeds by far)
+  --under-qemu                           the binary runs under qemu-user: leave out the cases
+                                         it cannot run (an address-space limit, which the
+                                         emulator's own 128 MiB code buffer exceeds)
 """
 
 import argparse
@@ -59,14 +64,16 @@ def main() -> int:
     parser.add_argument("--case")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--launcher", default="")
+    parser.add_argument("--launcher-argv0", default="")
     parser.add_argument("--platform", default="posix", choices=("posix", "win32"))
     parser.add_argument("--sanitized", action="store_true")
+    parser.add_argument("--under-qemu", action="store_true")
     parser.add_argument("--spawn")
     parser.add_argument("--system-text")
     args = parser.parse_args()
 
     table = [c for c in all_cases() if args.platform in c.platforms]
-    if args.sanitized:
+    if args.sanitized or args.under_qemu:
         table = [c for c in table if not c.address_space_limit]
     # Mounting a small file system takes the rights of root.
     if os.geteuid() != 0:
@@ -84,7 +91,7 @@ def main() -> int:
     failed = 0
     for case in table:
         problems = run_case(case, os.path.abspath(args.binary), launcher, args.platform,
-                            system_text, spawn=args.spawn)
+                            system_text, spawn=args.spawn, launcher_argv0=args.launcher_argv0)
         if problems:
             failed += 1
             print(f"FAIL {case.name}\n  args: {case.args!r}\n  " + "\n  ".join(problems))

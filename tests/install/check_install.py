@@ -3,10 +3,12 @@
 """Installs a build tree into a scratch prefix and checks what lands there.
 
   check_install.py --cmake CMAKE --build-dir DIR --page PAGE --completion-dir DIR --scratch DIR
+                   [--launcher 'PROGRAM ARGS']   a prefix to start the program with (an emulator)
 """
 
 import argparse
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -16,6 +18,7 @@ def main() -> int:
     parser = argparse.ArgumentParser()
     for option in ("--cmake", "--build-dir", "--page", "--completion-dir", "--scratch"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--launcher", default="")
     args = parser.parse_args()
 
     prefix = os.path.join(args.scratch, "prefix")
@@ -43,7 +46,8 @@ def main() -> int:
     if not os.access(binary, os.X_OK):
         failures.append("bin/flip-text is not installed as an executable")
     else:
-        done = subprocess.run([binary, "Hello, world!"], capture_output=True, check=False)
+        done = subprocess.run(shlex.split(args.launcher) + [binary, "Hello, world!"],
+                              capture_output=True, check=False)
         if (done.returncode, done.stdout, done.stderr) != (0, b"!dlrow ,olleH\n", b""):
             failures.append(f"the installed binary gave {done}")
 
