@@ -14,6 +14,13 @@ if(WIN32)
   install(FILES ${FLIP_DOCUMENTS} ${PROJECT_SOURCE_DIR}/completion/flip-text.ps1 DESTINATION .)
 else()
   install(TARGETS flip-text RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Stripped (cmake --install --strip, and every package), the program keeps no compiler
+  # identification either: its .comment section says only which compiler built its objects.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/flip-text\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
   # The page carries the project version, so it is configured rather than copied.
   set(FLIP_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/flip-text.1)
   configure_file(${PROJECT_SOURCE_DIR}/man/flip-text.1.in ${FLIP_MANUAL_PAGE} @ONLY)

@@ -3,8 +3,8 @@
 """Builds the Debian package of a build tree twice, unpacks it into a scratch root with dpkg -x,
 and checks it: the two builds are byte-identical, every time stamp is the source date, the
 metadata, the policy's files (compressed manual page and changelogs, machine-readable
-copyright), the installed program and completions, and, where lintian is installed, that
-lintian --pedantic has nothing to say.
+copyright), the installed program (hardened and stripped) and completions, and, where lintian
+is installed, that lintian -I --pedantic has nothing to say.
 
   check_package.py --cpack CPACK --build-dir DIR --source-dir DIR --page PAGE
                    --version VERSION --source-date-epoch SECONDS --zsh-dir DIR --scratch DIR
@@ -22,7 +22,8 @@ import sys
 import tarfile
 import time
 
-PT_INTERP = 3
+import elf_hardening
+
 GZIP_FNAME = 0x08
 GZIP_BEST = 2
 DOC = "usr/share/doc/flip-text"
@@ -34,23 +35,6 @@ def field(deb: str, name: str) -> str:
     done = subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True,
                           check=True)
     return done.stdout.rstrip("\n")
-
-
-def interpreter_requested(path: str) -> bool:
-    """Whether an ELF file names a dynamic loader, that is, links shared libraries."""
-    with open(path, "rb") as elf:
-        header = elf.read(64)
-        if header[:4] != b"\x7fELF" or header[4] != 2:
-            raise ValueError(f"{path} is not a 64-bit ELF file")
-        order = "<" if header[5] == 1 else ">"
-        phoff, = struct.unpack_from(order + "Q", header, 32)
-        phentsize, phnum = struct.unpack_from(order + "HH", header, 54)
-        for i in range(phnum):
-            elf.seek(phoff + i * phentsize)
-            kind, = struct.unpack(order + "I", elf.read(4))
-            if kind == PT_INTERP:
-                return True
-    return False
 
 
 def check_metadata(deb: str, version: str) -> list:
@@ -161,9 +145,8 @@ def check_contents(root: str, args) -> list:
     binary = os.path.join(root, "usr/bin/flip-text")
     if not os.access(binary, os.X_OK):
         return failures + ["the package lacks an executable /usr/bin/flip-text"]
-    if not interpreter_requested(binary):
-        failures.append("/usr/bin/flip-text is linked statically; the package links it "
-                        "dynamically, its libraries in Depends")
+    # Linked dynamically, its libraries in Depends, and hardened as Debian builds.
+    failures += elf_hardening.faults(binary, dynamic=True)
     done = subprocess.run([binary, "Hello, world!"], capture_output=True, check=False)
     if (done.returncode, done.stdout, done.stderr) != (0, b"!dlrow ,olleH\n", b""):
         failures.append(f"the unpacked binary gave {done}")
@@ -200,11 +183,12 @@ def lintian(deb: str) -> list:
     if not shutil.which("lintian"):
         print("lintian is not installed: the package is not checked with it")
         return []
-    done = subprocess.run(["lintian", "--pedantic", deb], capture_output=True, text=True,
+    # Every tag, information included; the overrides the package ships say why.
+    done = subprocess.run(["lintian", "-I", "--pedantic", deb], capture_output=True, text=True,
                           check=False)
     stderr = [line for line in done.stderr.split("\n") if line and line != LINTIAN_ROOT_NOTICE]
     if done.returncode != 0 or done.stdout or stderr:
-        return [f"lintian --pedantic says (status {done.returncode}):\n{done.stdout}"
+        return [f"lintian -I --pedantic says (status {done.returncode}):\n{done.stdout}"
                 + "\n".join(stderr)]
     return []
 
