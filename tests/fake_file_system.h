@@ -3,7 +3,9 @@
 
 // A file system with one scripted file, for tests that drive file operations through failures
 // the real system produces only by accident: every read and write answers as its script says,
-// and what the file and the process went through is logged in order.
+// and what the file and the process went through is logged in order. A second scripted file
+// may stand for the one file that create_new makes; what it goes through is logged in the
+// first file's log, after "new: ", so that one log orders both.
 
 #include <algorithm>
 #include <cstdint>
@@ -63,6 +65,10 @@ struct FakeFile {
   bool pages_lost = false;  // every mapping loses pages, as when the disk fails to read them
   std::int32_t close_code = 0;
   std::int32_t open_code = 0;
+  std::int32_t flush_code = 0;  // not 0: flush fails with this system code
+  bool space_promised = true;   // false: reserve_exactly says Unsupported, as for a sparse file
+  os::FileTime modified{1, 0};  // the times that info reports
+  os::FileTime changed{1, 0};
   std::string contents;          // the file's bytes: what writes and cuts leave
   std::vector<std::string> log;  // "reserve 5", "write 3", "end of file 3", "close", ...
 };
@@ -95,11 +101,15 @@ class Mapped final : public os::MappedBytes {
 
 class ScriptedFile final : public os::RawFile {
  public:
-  explicit ScriptedFile(FakeFile& file) : file_(file) {}
+  explicit ScriptedFile(FakeFile& file) : ScriptedFile(file, file.log, "") {}
+  // Logs into `log`, each entry after `prefix`.
+  ScriptedFile(FakeFile& file, std::vector<std::string>& log, std::string prefix)
+      : file_(file), log_(log), prefix_(std::move(prefix)) {}
 
   std::expected<os::FileInfo, IoFailure> info() override {
     if (!file_.reported_size) return std::unexpected(IoFailure::from_os_code(5));
-    return os::FileInfo{file_.disk, *file_.reported_size, file_.identity};
+    return os::FileInfo{file_.disk, *file_.reported_size, file_.identity, file_.modified,
+                        file_.changed};
   }
   std::expected<std::size_t, IoFailure> read(std::span<char> buffer) override {
     Call call = next(file_.reads, Call());
@@ -108,7 +118,7 @@ class ScriptedFile final : public os::RawFile {
     const std::size_t n = std::min(call.bytes.size(), buffer.size());
     std::copy_n(call.bytes.begin(), n, buffer.begin());
     if (n < call.bytes.size()) file_.reads.push_front(delivers(call.bytes.substr(n)));
-    file_.log.push_back("read " + std::to_string(n));
+    log("read " + std::to_string(n));
     return n;
   }
   // Reads what `contents` holds at the time, as a file that another process may change.
@@ -119,7 +129,7 @@ class ScriptedFile final : public os::RawFile {
     if (offset >= file_.contents.size()) return 0;
     const std::size_t n = std::min({call.accept, buffer.size(), file_.contents.size() - offset});
     std::copy_n(file_.contents.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
-    file_.log.push_back("read at " + std::to_string(offset) + " " + std::to_string(n));
+    log("read at " + std::to_string(offset) + " " + std::to_string(n));
     return n;
   }
   // Bytes past the end of `contents` read as zeros and the mapping is lost, as when another
@@ -134,7 +144,7 @@ class ScriptedFile final : public os::RawFile {
       std::copy_n(file_.contents.begin() + static_cast<std::ptrdiff_t>(offset), kept,
                   bytes.begin());
     }
-    file_.log.push_back("map " + std::to_string(offset) + " " + std::to_string(size));
+    log("map " + std::to_string(offset) + " " + std::to_string(size));
     return std::make_unique<Mapped>(std::move(bytes), lost);
   }
   std::expected<std::size_t, IoFailure> write(std::span<const char> bytes) override {
@@ -144,49 +154,106 @@ class ScriptedFile final : public os::RawFile {
     if (file_.contents.size() < position_ + n) file_.contents.resize(position_ + n);
     std::copy_n(bytes.begin(), n, file_.contents.begin() + static_cast<std::ptrdiff_t>(position_));
     position_ += n;
-    file_.log.push_back("write " + std::to_string(n));
+    log("write " + std::to_string(n));
     return n;
   }
   std::optional<IoFailure> reserve(std::uint64_t size) override {
     Call call = next(file_.reserves, Call());
     if (auto failure = failure_of(call)) return failure;
-    file_.log.push_back("reserve " + std::to_string(size));
+    log("reserve " + std::to_string(size));
     return std::nullopt;
+  }
+  std::optional<IoFailure> reserve_exactly(std::uint64_t size) override {
+    if (!file_.space_promised) return IoFailure::from_kind(IoFailureKind::Unsupported);
+    return reserve(size);
   }
   std::optional<IoFailure> set_end_of_file(std::uint64_t size) override {
     file_.contents.resize(size);
-    file_.log.push_back("end of file " + std::to_string(size));
+    log("end of file " + std::to_string(size));
+    return std::nullopt;
+  }
+  std::optional<IoFailure> flush() override {
+    if (file_.flush_code != 0) return IoFailure::from_os_code(file_.flush_code);
+    log("flush");
     return std::nullopt;
   }
   std::optional<IoFailure> close() override {
-    file_.log.push_back("close");
+    log("close");
     if (file_.close_code != 0) return IoFailure::from_os_code(file_.close_code);
     return std::nullopt;
   }
 
  private:
+  void log(std::string entry) { log_.push_back(prefix_ + std::move(entry)); }
+
   FakeFile& file_;
+  std::vector<std::string>& log_;
+  std::string prefix_;
   std::size_t position_ = 0;
 };
 
 }  // namespace detail
 
-// Every path names the one file.
+// Every path names the one file, but for the one that create_new made (`made`, from then on
+// at the path it was made or renamed to, until it is removed). Without `made`, create_new
+// fails as in a directory the process may not write to (kind PermissionDenied); a second one
+// finds the name taken (kind AlreadyExists). Every call on the file
+// system is logged in the first file's log.
 class FakeFileSystem final : public os::FileSystem {
  public:
-  explicit FakeFileSystem(FakeFile& file) : file_(file) {}
+  explicit FakeFileSystem(FakeFile& file, FakeFile* made = nullptr) : file_(file), made_(made) {}
 
   std::expected<os::File, IoFailure> open_for_reading(const OsString&) override { return open(); }
   std::expected<os::File, IoFailure> open_for_writing(const OsString&) override { return open(); }
-  void hold_interrupts() override { file_.log.push_back("hold interrupts"); }
-  void release_interrupts() override { file_.log.push_back("release interrupts"); }
+  std::expected<os::File, IoFailure> create_new(const OsString& path) override {
+    if (!made_) return std::unexpected(IoFailure::from_kind(IoFailureKind::PermissionDenied));
+    if (made_path_) return std::unexpected(IoFailure::from_kind(IoFailureKind::AlreadyExists));
+    if (made_->open_code != 0) return std::unexpected(IoFailure::from_os_code(made_->open_code));
+    log("create " + path.bytes());
+    made_path_ = path.bytes();
+    return os::File(std::make_unique<detail::ScriptedFile>(*made_, file_.log, "new: "));
+  }
+  std::optional<IoFailure> rename_new(const OsString& from, const OsString& to) override {
+    if (!made_path_ || *made_path_ != from.bytes()) return IoFailure::from_os_code(2);
+    if (rename_code != 0) return IoFailure::from_os_code(rename_code);
+    log("rename " + from.bytes() + " " + to.bytes());
+    made_path_ = to.bytes();
+    return std::nullopt;
+  }
+  std::optional<IoFailure> remove(const OsString& path) override {
+    if (!made_path_ || *made_path_ != path.bytes()) return IoFailure::from_os_code(2);
+    log("remove " + path.bytes());
+    made_path_.reset();
+    return std::nullopt;
+  }
+  std::optional<IoFailure> flush_directory_of(const OsString& path) override {
+    if (directory_flush_code != 0) return IoFailure::from_os_code(directory_flush_code);
+    log("flush directory of " + path.bytes());
+    return std::nullopt;
+  }
+  void hold_interrupts() override { log("hold interrupts"); }
+  void release_interrupts() override { log("release interrupts"); }
+  void remove_on_interrupt(const OsString& path) override {
+    log("remove on interrupt " + path.bytes());
+  }
+  void keep_on_interrupt() override { log("keep on interrupt"); }
+
+  // Where the made file is now, if it was made and not removed.
+  const std::optional<std::string>& made_path() const { return made_path_; }
+
+  std::int32_t rename_code = 0;           // not 0: rename_new fails with this system code
+  std::int32_t directory_flush_code = 0;  // the same for flush_directory_of
 
  private:
   std::expected<os::File, IoFailure> open() {
     if (file_.open_code != 0) return std::unexpected(IoFailure::from_os_code(file_.open_code));
     return os::File(std::make_unique<detail::ScriptedFile>(file_));
   }
+  void log(std::string entry) { file_.log.push_back(std::move(entry)); }
+
   FakeFile& file_;
+  FakeFile* made_;
+  std::optional<std::string> made_path_;
 };
 
 // The system code of an OsCode failure, or -1 for any other.

@@ -63,8 +63,16 @@ std::optional<IoFailure> File::reserve(std::uint64_t size) {
   return retrying([&] { return raw_->reserve(size); });
 }
 
+std::optional<IoFailure> File::reserve_exactly(std::uint64_t size) {
+  return retrying([&] { return raw_->reserve_exactly(size); });
+}
+
 std::optional<IoFailure> File::set_end_of_file(std::uint64_t size) {
   return retrying([&] { return raw_->set_end_of_file(size); });
+}
+
+std::optional<IoFailure> File::flush() {
+  return retrying([&] { return raw_->flush(); });
 }
 
 // A close is never repeated: the handle is gone whatever it reports.

@@ -32,12 +32,24 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// A moment as the file system records it; only compared, never shown.
+struct FileTime {
+  std::int64_t seconds = 0;  // since the system's own epoch
+  std::uint32_t nanoseconds = 0;
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
 struct FileInfo {
   // True for a file whose bytes live on a disk (POSIX: a regular file; Windows: a file of
   // type FILE_TYPE_DISK). Only such a file has a meaningful size and can be cut or reserved.
   bool is_disk_file = false;
   std::uint64_t size = 0;                // for a disk file
   std::optional<FileIdentity> identity;  // nothing when the system cannot tell
+  // For a disk file: when its contents last changed, and when its contents or its record
+  // (links, owner, mode) last changed (POSIX st_mtim and st_ctim; Windows LastWriteTime and
+  // ChangeTime). A file that another process wrote or replaced meanwhile differs in one.
+  FileTime modified;
+  FileTime changed;
 };
 
 // Bytes of a file mapped into memory for reading, released when the object goes. Should
@@ -67,7 +79,13 @@ class RawFile {
   // file-size limit is checked and the space reserved. A file system that cannot reserve
   // space succeeds without doing so.
   [[nodiscard]] virtual std::optional<IoFailure> reserve(std::uint64_t size) = 0;
+  // Like reserve, but a file that the system cannot reserve space for (or whose space it
+  // cannot promise: a sparse or compressed file) fails with kind Unsupported, so that success
+  // means that writing the first `size` bytes cannot run out of space.
+  [[nodiscard]] virtual std::optional<IoFailure> reserve_exactly(std::uint64_t size) = 0;
   [[nodiscard]] virtual std::optional<IoFailure> set_end_of_file(std::uint64_t size) = 0;
+  // Waits until the file's contents and size are on stable storage.
+  [[nodiscard]] virtual std::optional<IoFailure> flush() = 0;
   // Releases the handle, whatever the result; a failure reports a deferred write error.
   [[nodiscard]] virtual std::optional<IoFailure> close() = 0;
   // The `size` bytes from `offset` on, mapped; systems and files that are not mapped say
@@ -103,7 +121,9 @@ class File {
   // with kind WriteZero.
   [[nodiscard]] WriteOutcome write_all(std::span<const char> bytes);
   [[nodiscard]] std::optional<IoFailure> reserve(std::uint64_t size);
+  [[nodiscard]] std::optional<IoFailure> reserve_exactly(std::uint64_t size);
   [[nodiscard]] std::optional<IoFailure> set_end_of_file(std::uint64_t size);
+  [[nodiscard]] std::optional<IoFailure> flush();
   [[nodiscard]] std::optional<IoFailure> close();
 
  private:
@@ -118,10 +138,29 @@ class FileSystem {
   [[nodiscard]] virtual std::expected<File, IoFailure> open_for_reading(const OsString& path) = 0;
   // A file for writing, created when missing; an existing file keeps its contents.
   [[nodiscard]] virtual std::expected<File, IoFailure> open_for_writing(const OsString& path) = 0;
+  // A new file at `path` for reading and writing, which only its owner may open; fails with
+  // kind AlreadyExists when anything is there (a file, a directory, a dangling symbolic link).
+  [[nodiscard]] virtual std::expected<File, IoFailure> create_new(const OsString& path) = 0;
+  // Gives the file at `from` the name `to` in the same directory; fails with kind
+  // AlreadyExists when anything is there, which is never replaced.
+  [[nodiscard]] virtual std::optional<IoFailure> rename_new(const OsString& from,
+                                                            const OsString& to) = 0;
+  // Removes the name `path` of a file.
+  [[nodiscard]] virtual std::optional<IoFailure> remove(const OsString& path) = 0;
+  // Waits until the names in the directory that holds `path` (a file made, renamed or
+  // removed there) are on stable storage. A file system that keeps its directories durable
+  // by itself, or cannot make them so, succeeds.
+  [[nodiscard]] virtual std::optional<IoFailure> flush_directory_of(const OsString& path) = 0;
   // Holds back the signals or console events that would end the process (Ctrl-C, a hang-up,
   // a termination request) until release_interrupts, which then lets them act.
   virtual void hold_interrupts() = 0;
   virtual void release_interrupts() = 0;
+  // From now on, one of those signals or events that is not held removes the file at `path`
+  // and then ends the process as it would have; keep_on_interrupt ends that (a signal that is
+  // held meanwhile then acts as it would have, and removes nothing). A signal the process was
+  // started to ignore stays ignored.
+  virtual void remove_on_interrupt(const OsString& path) = 0;
+  virtual void keep_on_interrupt() = 0;
 };
 
 // The file system of this process.

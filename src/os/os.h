@@ -39,6 +39,9 @@ std::optional<FileIdentity> std_file_identity(StdStream stream);
 // never makes a pipe smaller.
 void enlarge_std_pipe(StdStream stream, std::size_t size);
 
+// The number of this process, which no other running process has.
+std::uint64_t process_id();
+
 // Ends the process with `status`. Nothing is buffered above this layer, so nothing is lost.
 [[noreturn]] void exit_process(int status);
 

@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "os/console.h"
@@ -151,6 +154,10 @@ void enlarge_std_pipe(StdStream stream, std::size_t size) {
 #endif
 }
 
+std::uint64_t process_id() {
+  return static_cast<std::uint64_t>(::getpid());
+}
+
 void exit_process(int status) {
   ::_exit(status);
 }
@@ -226,6 +233,10 @@ Console& system_console() {
 
 namespace {
 
+FileTime file_time(const timespec& t) {
+  return {static_cast<std::int64_t>(t.tv_sec), static_cast<std::uint32_t>(t.tv_nsec)};
+}
+
 // A file on an open descriptor: one system call per operation.
 class PosixFile final : public RawFile {
  public:
@@ -240,7 +251,8 @@ class PosixFile final : public RawFile {
     const bool disk = S_ISREG(st.st_mode);
     return FileInfo{
         disk, disk ? static_cast<std::uint64_t>(st.st_size) : 0,
-        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
+        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+        file_time(st.st_mtim), file_time(st.st_ctim)};
   }
 
   std::expected<std::size_t, IoFailure> read(std::span<char> buffer) override {
@@ -267,6 +279,12 @@ class PosixFile final : public RawFile {
   }
 
   std::optional<IoFailure> reserve(std::uint64_t size) override {
+    auto failure = reserve_exactly(size);
+    if (failure && failure_kind(*failure) == IoFailureKind::Unsupported) return std::nullopt;
+    return failure;
+  }
+
+  std::optional<IoFailure> reserve_exactly(std::uint64_t size) override {
     if (size == 0) return std::nullopt;
     if (beyond_off_t(size)) {
       return IoFailure::from_os_code(EFBIG);
@@ -289,6 +307,11 @@ class PosixFile final : public RawFile {
     return std::nullopt;
   }
 
+  std::optional<IoFailure> flush() override {
+    if (::fsync(fd_) != 0) return last_error();
+    return std::nullopt;
+  }
+
   // The descriptor is released even when close reports a failure.
   std::optional<IoFailure> close() override {
     const int fd = std::exchange(fd_, -1);
@@ -297,18 +320,20 @@ class PosixFile final : public RawFile {
   }
 
  private:
-  // Space for the first `size` bytes, the length unchanged. A file system that cannot
-  // reserve is written without.
+  // Space for the first `size` bytes, the length unchanged; kind Unsupported where the file
+  // system cannot reserve.
   std::optional<IoFailure> reserve_space(std::uint64_t size) {
 #ifdef FALLOC_FL_KEEP_SIZE
     if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
       return std::nullopt;
     }
-    if (errno == EOPNOTSUPP || errno == ENOSYS) return std::nullopt;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) {
+      return IoFailure::from_kind(IoFailureKind::Unsupported);
+    }
     return last_error();
 #else
     (void)size;
-    return std::nullopt;
+    return IoFailure::from_kind(IoFailureKind::Unsupported);
 #endif
   }
 
@@ -322,11 +347,60 @@ std::expected<File, IoFailure> open_file(const OsString& path, int flags) {
 }
 
 // Signals whose default action ends the process at the user's or the system's request.
+constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 sigset_t interrupting_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
+  for (const int signal : kInterruptingSignals) sigaddset(&set, signal);
   return set;
+}
+
+// The path that an interrupting signal removes, while remove_on_interrupt is in force; read by
+// the signal handler, so it changes only through this one pointer.
+std::atomic<const char*> removed_on_interrupt{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+// Removes the file, then ends the process as the signal would have: its action is set back to
+// the default and the signal raised again, which acts once the handler returns.
+extern "C" void remove_then_end(int signal) {
+  const int saved = errno;
+  if (const char* path = removed_on_interrupt.load()) ::unlink(path);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  (void)::sigaction(signal, &action, nullptr);
+  (void)::raise(signal);
+  errno = saved;
+}
+
+// The directory that holds the file at `path`: everything before its last "/".
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::optional<IoFailure> no_nul(const OsString& path) {
+  if (path.bytes().find('\0') != std::string::npos) return IoFailure::from_fixed(kNulInPath);
+  return std::nullopt;
+}
+
+// Moves `from` to `to` unless something is at `to`. Where the file system cannot rename that
+// way, a second link is made and the first removed.
+std::optional<IoFailure> rename_without_replacing(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return std::nullopt;
+  if (errno != EINVAL && errno != ENOSYS) return last_error();
+#endif
+  if (::link(from, to) != 0) return last_error();
+  if (::unlink(from) != 0) {
+    auto failure = last_error();
+    (void)::unlink(to);
+    return failure;
+  }
+  return std::nullopt;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -337,6 +411,41 @@ class PosixFileSystem final : public FileSystem {
   std::expected<File, IoFailure> open_for_writing(const OsString& path) override {
     return open_file(path, O_WRONLY | O_CREAT);
   }
+  std::expected<File, IoFailure> create_new(const OsString& path) override {
+    if (auto failure = no_nul(path)) return std::unexpected(std::move(*failure));
+    auto fd = retrying([&]() -> std::expected<int, IoFailure> {
+      const int fd = ::open(path.bytes().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) return std::unexpected(last_error());
+      return fd;
+    });
+    if (!fd) return std::unexpected(std::move(fd.error()));
+    auto moved = above_std_streams(*fd);
+    if (!moved) {
+      (void)::unlink(path.bytes().c_str());
+      return std::unexpected(std::move(moved.error()));
+    }
+    return File(std::make_unique<PosixFile>(*moved));
+  }
+  std::optional<IoFailure> rename_new(const OsString& from, const OsString& to) override {
+    if (auto failure = no_nul(from)) return failure;
+    if (auto failure = no_nul(to)) return failure;
+    return rename_without_replacing(from.bytes().c_str(), to.bytes().c_str());
+  }
+  std::optional<IoFailure> remove(const OsString& path) override {
+    if (auto failure = no_nul(path)) return failure;
+    if (::unlink(path.bytes().c_str()) != 0) return last_error();
+    return std::nullopt;
+  }
+  // A file system whose directories cannot be flushed says EINVAL.
+  std::optional<IoFailure> flush_directory_of(const OsString& path) override {
+    if (auto failure = no_nul(path)) return failure;
+    auto fd = open_path(OsString(directory_of(path.bytes())), O_RDONLY | O_DIRECTORY);
+    if (!fd) return std::move(fd.error());
+    std::optional<IoFailure> failure;
+    if (::fsync(*fd) != 0 && errno != EINVAL) failure = last_error();
+    ::close(*fd);
+    return failure;
+  }
   void hold_interrupts() override {
     const sigset_t set = interrupting_signals();
     (void)::sigprocmask(SIG_BLOCK, &set, nullptr);
@@ -346,6 +455,35 @@ class PosixFileSystem final : public FileSystem {
     const sigset_t set = interrupting_signals();
     (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   }
+  // The handler never sees the path change under it: the pointer is cleared first.
+  void remove_on_interrupt(const OsString& path) override {
+    removed_on_interrupt.store(nullptr);
+    removal_path_ = path.bytes();
+    removed_on_interrupt.store(removal_path_.c_str());
+    if (handling_) return;
+    handling_ = true;
+    struct sigaction action {};
+    action.sa_handler = remove_then_end;
+    action.sa_mask = interrupting_signals();
+    for (std::size_t i = 0; i < std::size(kInterruptingSignals); ++i) {
+      struct sigaction& before = saved_[i];
+      (void)::sigaction(kInterruptingSignals[i], nullptr, &before);
+      if (before.sa_handler != SIG_IGN)
+        (void)::sigaction(kInterruptingSignals[i], &action, nullptr);
+    }
+  }
+  void keep_on_interrupt() override {
+    removed_on_interrupt.store(nullptr);
+    if (!std::exchange(handling_, false)) return;
+    for (std::size_t i = 0; i < std::size(kInterruptingSignals); ++i) {
+      (void)::sigaction(kInterruptingSignals[i], &saved_[i], nullptr);
+    }
+  }
+
+ private:
+  std::string removal_path_;
+  bool handling_ = false;
+  struct sigaction saved_[std::size(kInterruptingSignals)]{};
 };
 
 }  // namespace

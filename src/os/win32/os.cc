@@ -157,13 +157,16 @@ std::expected<std::u16string, IoFailure> system_path(const OsString& path) {
   return extended_length_path(full);
 }
 
-// Opens with read, write and delete sharing and no special flags.
-std::expected<HANDLE, IoFailure> open_path(const OsString& path, DWORD access, DWORD disposition) {
+// Opens with read, write and delete sharing and no special flags, unless `flags` or
+// `security` ask for more.
+std::expected<HANDLE, IoFailure> open_path(const OsString& path, DWORD access, DWORD disposition,
+                                           DWORD flags = FILE_ATTRIBUTE_NORMAL,
+                                           SECURITY_ATTRIBUTES* security = nullptr) {
   auto units = system_path(path);
   if (!units) return std::unexpected(std::move(units.error()));
   HANDLE h =
       ::CreateFileW(wide(*units), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    security, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
   return h;
 }
@@ -248,6 +251,10 @@ std::optional<FileIdentity> std_file_identity(StdStream stream) {
 
 // A pipe's buffer is fixed when the pipe is made.
 void enlarge_std_pipe(StdStream, std::size_t) {}
+
+std::uint64_t process_id() {
+  return ::GetCurrentProcessId();
+}
 
 void exit_process(int status) {
   ::ExitProcess(static_cast<UINT>(status));
@@ -334,6 +341,18 @@ namespace {
 // The largest value a LARGE_INTEGER offset or size can hold.
 constexpr std::uint64_t kMaxOffset = 0x7fffffffffffffff;
 
+// A FILETIME-like count of 100-nanosecond intervals since 1601.
+FileTime file_time(const LARGE_INTEGER& t) {
+  constexpr std::int64_t kPerSecond = 10'000'000;
+  return {t.QuadPart / kPerSecond, static_cast<std::uint32_t>(t.QuadPart % kPerSecond) * 100};
+}
+
+// The codes of a file system that cannot reserve space.
+bool cannot_reserve(DWORD code) {
+  return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
+         code == ERROR_CALL_NOT_IMPLEMENTED || code == ERROR_INVALID_PARAMETER;
+}
+
 // A file on an open handle: one system call per operation.
 class Win32File final : public RawFile {
  public:
@@ -352,10 +371,14 @@ class Win32File final : public RawFile {
     }
     if (type != FILE_TYPE_DISK) return FileInfo{};
     BY_HANDLE_FILE_INFORMATION about;
-    if (!::GetFileInformationByHandle(h_, &about)) return std::unexpected(last_error());
-    return FileInfo{true,
-                    (static_cast<std::uint64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow,
-                    identity_of(about)};
+    FILE_BASIC_INFO basic;
+    if (!::GetFileInformationByHandle(h_, &about) ||
+        !::GetFileInformationByHandleEx(h_, FileBasicInfo, &basic, sizeof basic)) {
+      return std::unexpected(last_error());
+    }
+    return FileInfo{
+        true, (static_cast<std::uint64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow,
+        identity_of(about), file_time(basic.LastWriteTime), file_time(basic.ChangeTime)};
   }
 
   // A pipe whose writing end has gone reports that as a failure; it is the end of its input.
@@ -388,23 +411,32 @@ class Win32File final : public RawFile {
     return write_once(h_, {bytes.data(), bytes.size()});
   }
 
-  // An allocation below the file's length would cut it, so only growth is asked for.
+  // A file system that cannot reserve is written without.
   std::optional<IoFailure> reserve(std::uint64_t size) override {
+    auto failure = reserve_exactly(size);
+    if (failure && failure_kind(*failure) == IoFailureKind::Unsupported) return std::nullopt;
+    return failure;
+  }
+
+  // An allocation below the file's length would cut it, so only growth is asked for; the
+  // length a file has is on the disk, unless the file is sparse or compressed.
+  std::optional<IoFailure> reserve_exactly(std::uint64_t size) override {
     if (size > kMaxOffset) return IoFailure::from_os_code(ERROR_FILE_TOO_LARGE);
-    LARGE_INTEGER current;
-    if (!::GetFileSizeEx(h_, &current)) return last_error();
-    if (size <= static_cast<std::uint64_t>(current.QuadPart)) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION about;
+    if (!::GetFileInformationByHandle(h_, &about)) return last_error();
+    if (about.dwFileAttributes & (FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED)) {
+      return IoFailure::from_kind(IoFailureKind::Unsupported);
+    }
+    const std::uint64_t current =
+        (static_cast<std::uint64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
+    if (size <= current) return std::nullopt;
     FILE_ALLOCATION_INFO allocation{};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
     if (::SetFileInformationByHandle(h_, FileAllocationInfo, &allocation, sizeof allocation)) {
       return std::nullopt;
     }
-    // A file system that cannot reserve is written without.
     const DWORD code = ::GetLastError();
-    if (code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
-        code == ERROR_CALL_NOT_IMPLEMENTED || code == ERROR_INVALID_PARAMETER) {
-      return std::nullopt;
-    }
+    if (cannot_reserve(code)) return IoFailure::from_kind(IoFailureKind::Unsupported);
     return IoFailure::from_os_code(static_cast<std::int32_t>(code));
   }
 
@@ -415,6 +447,11 @@ class Win32File final : public RawFile {
     if (!::SetFileInformationByHandle(h_, FileEndOfFileInfo, &end, sizeof end)) {
       return last_error();
     }
+    return std::nullopt;
+  }
+
+  std::optional<IoFailure> flush() override {
+    if (!::FlushFileBuffers(h_)) return last_error();
     return std::nullopt;
   }
 
@@ -446,6 +483,59 @@ BOOL WINAPI wait_for_release(DWORD) {
   return FALSE;
 }
 
+// The path that a console event removes while remove_on_interrupt is in force, in the form the
+// file system takes.
+std::u16string removal_path;
+
+// Runs on a thread of the system's for a console event that is not held: removes the file, then
+// hands the event on to the next handler, which by default ends the process.
+BOOL WINAPI remove_then_end(DWORD) {
+  ::DeleteFileW(wide(removal_path));
+  return FALSE;
+}
+
+// An access list that lets in the process's own user alone, inherited from nothing.
+class OwnerOnly {
+ public:
+  std::optional<IoFailure> make() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return last_error();
+    DWORD size = 0;
+    (void)::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user_ = std::make_unique<unsigned char[]>(size);
+    const BOOL got = ::GetTokenInformation(token, TokenUser, user_.get(), size, &size);
+    const DWORD code = ::GetLastError();
+    ::CloseHandle(token);
+    if (!got) return IoFailure::from_os_code(static_cast<std::int32_t>(code));
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user_.get())->User.Sid;
+    const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(sid);
+    acl_ = std::make_unique<unsigned char[]>(acl_size);
+    auto* acl = reinterpret_cast<ACL*>(acl_.get());
+    if (!::InitializeAcl(acl, acl_size, ACL_REVISION) ||
+        !::AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
+        !::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+        !::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
+        !::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+      return last_error();
+    }
+    attributes_ = {sizeof attributes_, &descriptor_, FALSE};
+    return std::nullopt;
+  }
+  SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+
+ private:
+  std::unique_ptr<unsigned char[]> user_;
+  std::unique_ptr<unsigned char[]> acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+// The codes of a directory that cannot be opened for flushing, or of a file system that
+// cannot flush one; NTFS keeps its directories durable by itself.
+bool cannot_flush_directory(DWORD code) {
+  return cannot_reserve(code) || code == ERROR_ACCESS_DENIED;
+}
+
 class Win32FileSystem final : public FileSystem {
  public:
   std::expected<File, IoFailure> open_for_reading(const OsString& path) override {
@@ -453,6 +543,43 @@ class Win32FileSystem final : public FileSystem {
   }
   std::expected<File, IoFailure> open_for_writing(const OsString& path) override {
     return open_file(path, GENERIC_WRITE, OPEN_ALWAYS);
+  }
+  std::expected<File, IoFailure> create_new(const OsString& path) override {
+    OwnerOnly owner_only;
+    if (auto failure = owner_only.make()) return std::unexpected(std::move(*failure));
+    auto h = open_path(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       owner_only.attributes());
+    if (!h) return std::unexpected(std::move(h.error()));
+    return File(std::make_unique<Win32File>(*h));
+  }
+  std::optional<IoFailure> rename_new(const OsString& from, const OsString& to) override {
+    auto source = system_path(from);
+    if (!source) return std::move(source.error());
+    auto target = system_path(to);
+    if (!target) return std::move(target.error());
+    if (!::MoveFileExW(wide(*source), wide(*target), MOVEFILE_WRITE_THROUGH)) return last_error();
+    return std::nullopt;
+  }
+  std::optional<IoFailure> remove(const OsString& path) override {
+    auto units = system_path(path);
+    if (!units) return std::move(units.error());
+    if (!::DeleteFileW(wide(*units))) return last_error();
+    return std::nullopt;
+  }
+  std::optional<IoFailure> flush_directory_of(const OsString& path) override {
+    auto h = open_path(OsString(directory_of(path.bytes())), GENERIC_READ | GENERIC_WRITE,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!h) {
+      const auto* code = std::get_if<IoFailure::OsCode>(&h.error().representation());
+      if (code && cannot_flush_directory(static_cast<DWORD>(code->code))) return std::nullopt;
+      return std::move(h.error());
+    }
+    std::optional<IoFailure> failure;
+    if (!::FlushFileBuffers(*h) && !cannot_flush_directory(::GetLastError())) {
+      failure = last_error();
+    }
+    ::CloseHandle(*h);
+    return failure;
   }
   void hold_interrupts() override {
     if (interrupts_released == nullptr) {
@@ -466,6 +593,21 @@ class Win32FileSystem final : public FileSystem {
     ::SetEvent(interrupts_released);
     ::SetConsoleCtrlHandler(wait_for_release, FALSE);
   }
+  // The path changes only while no handler of this kind is registered. Handlers are called
+  // from the last registered on, so one that holds events comes before this one.
+  void remove_on_interrupt(const OsString& path) override {
+    keep_on_interrupt();
+    auto units = system_path(path);
+    if (!units) return;
+    removal_path = std::move(*units);
+    removing_ = ::SetConsoleCtrlHandler(remove_then_end, TRUE) != 0;
+  }
+  void keep_on_interrupt() override {
+    if (std::exchange(removing_, false)) ::SetConsoleCtrlHandler(remove_then_end, FALSE);
+  }
+
+ private:
+  bool removing_ = false;
 };
 
 }  // namespace

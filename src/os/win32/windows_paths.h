@@ -19,4 +19,9 @@ inline constexpr std::size_t kClassicPathLimit = 260;
 // "\\?\UNC\server\share\f". Paths already in a device or extended-length form stay as they are.
 std::u16string extended_length_path(std::u16string_view absolute);
 
+// The directory that holds the file at `path` (WTF-8): everything before its last "\\" or
+// "/", a root kept whole ("C:\\f" gives "C:\\"); a bare name, or one after a drive, is in the
+// current directory ("f" gives ".", "C:f" gives "C:.").
+std::string directory_of(std::string_view path);
+
 }  // namespace flip::os

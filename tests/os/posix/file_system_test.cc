@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -155,6 +157,118 @@ TEST(PosixInterruptsTest, HeldSignalsActOnRelease) {
     ::sigaction(signal, &saved, nullptr);
     EXPECT_EQ(while_held, 0);
     EXPECT_EQ(after, 1);
+  }
+}
+
+// A new file is made only where nothing is, and only its owner may open it.
+TEST_F(PosixFileSystemTest, CreatesANewFileForItsOwnerOnly) {
+  put("taken", "keep");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+  fs::create_directory(dir_ / "dir");
+  for (const char* name : {"taken", "dangling", "dir"}) {
+    auto made = files_.create_new(OsString(path(name)));
+    ASSERT_FALSE(made) << name;
+    EXPECT_EQ(failure_kind(made.error()), IoFailureKind::AlreadyExists) << name;
+  }
+  EXPECT_EQ(get("taken"), "keep");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+
+  auto made = files_.create_new(OsString(path("new")));
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(made->write_all(std::string_view("abc")).failure);
+  EXPECT_FALSE(made->flush());
+  char back[4];
+  auto got = made->read_at(0, back);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string_view(back, *got), "abc");
+  struct stat st;
+  ASSERT_EQ(::stat(path("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A rename never replaces what is at the new name; a removal takes one name away.
+TEST_F(PosixFileSystemTest, RenamesWithoutReplacingAndRemoves) {
+  put("a", "first");
+  put("b", "second");
+  auto refused = files_.rename_new(OsString(path("a")), OsString(path("b")));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(failure_kind(*refused), IoFailureKind::AlreadyExists);
+  EXPECT_EQ(get("a"), "first");
+  EXPECT_EQ(get("b"), "second");
+
+  EXPECT_FALSE(files_.rename_new(OsString(path("a")), OsString(path("c"))));
+  EXPECT_FALSE(fs::exists(dir_ / "a"));
+  EXPECT_EQ(get("c"), "first");
+  EXPECT_FALSE(files_.flush_directory_of(OsString(path("c"))));
+
+  EXPECT_FALSE(files_.remove(OsString(path("c"))));
+  EXPECT_FALSE(fs::exists(dir_ / "c"));
+  auto missing = files_.remove(OsString(path("c")));
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(os_code(*missing), ENOENT);
+}
+
+// The directory of a bare name is the current one; a missing one is a failure.
+TEST_F(PosixFileSystemTest, FlushesTheDirectoryThatHoldsAFile) {
+  EXPECT_FALSE(files_.flush_directory_of(OsString("bare-name")));
+  EXPECT_FALSE(files_.flush_directory_of(OsString("/bare-name")));
+  auto missing = files_.flush_directory_of(OsString(path("no/such")));
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(os_code(*missing), ENOENT);
+}
+
+// A write shows in the modification and change times; a look at the file changes neither.
+TEST_F(PosixFileSystemTest, TimesTellAWriteApart) {
+  put("f", "old");
+  auto file = files_.open_for_writing(OsString(path("f")));
+  ASSERT_TRUE(file);
+  const auto before = file->info();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(file->info()->modified, before->modified);
+  struct timespec earlier[2] = {{0, UTIME_OMIT}, {1000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path("f").c_str(), earlier, 0), 0);
+  const auto after = file->info();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->modified, (FileTime{1000, 0}));
+  EXPECT_NE(after->changed, FileTime{});
+}
+
+// How an interrupting signal ends a child process that asked for `path` to be removed: the
+// signal's number, or 0 when the child ended by itself.
+int end_of_child(const std::string& path, int signal, bool keep, bool ignored) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (ignored) ::signal(signal, SIG_IGN);
+    system_file_system().remove_on_interrupt(OsString(path));
+    if (keep) system_file_system().keep_on_interrupt();
+    ::raise(signal);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// The signal removes the file and still ends the process as it would have; once the removal
+// is called off it only ends the process; a signal the process ignores stays ignored.
+TEST_F(PosixFileSystemTest, InterruptRemovesTheFileThenEndsTheProcess) {
+  const struct {
+    int signal;
+    bool keep;
+    bool ignored;
+    bool removed;
+  } cases[] = {
+      {SIGINT, false, false, true},  {SIGTERM, false, false, true}, {SIGHUP, false, false, true},
+      {SIGQUIT, false, false, true}, {SIGTERM, true, false, false}, {SIGHUP, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.signal << (c.keep ? " kept" : "") << (c.ignored ? " ignored" : ""));
+    put("copy", "x");
+    EXPECT_EQ(end_of_child(path("copy"), c.signal, c.keep, c.ignored), c.ignored ? 0 : c.signal);
+    EXPECT_EQ(fs::exists(dir_ / "copy"), !c.removed);
   }
 }
 

@@ -169,6 +169,44 @@ TEST_F(Win32Test, NulInAPathIsRefusedBeforeTheSystemSeesIt) {
   }
 }
 
+// A new file is made only where nothing is, is read back, renamed without replacing, flushed
+// and removed, and a write shows in its times.
+TEST_F(Win32Test, MakesRenamesFlushesAndRemovesAFileBesideAnother) {
+  FileSystem& fs = system_file_system();
+  const std::string taken = path("taken.txt"), copy = path("copy.txt"), done = path("done.txt");
+  made(taken);
+  made(copy);
+  made(done);
+  ASSERT_FALSE(write_all(OsString(taken), "keep"));
+  auto refused = fs.create_new(OsString(taken));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(failure_kind(refused.error()), IoFailureKind::AlreadyExists);
+
+  auto file = fs.create_new(OsString(copy));
+  ASSERT_TRUE(file) << message_form(file.error());
+  const auto before = file->info();
+  ASSERT_TRUE(before);
+  EXPECT_FALSE(file->write_all(std::string_view("abc")).failure);
+  EXPECT_FALSE(file->flush());
+  char back[4];
+  auto got = file->read_at(0, back);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string_view(back, *got), "abc");
+
+  auto over = fs.rename_new(OsString(copy), OsString(taken));
+  ASSERT_TRUE(over);
+  EXPECT_EQ(failure_kind(*over), IoFailureKind::AlreadyExists);
+  EXPECT_EQ(read_all(OsString(taken)), "keep");
+  EXPECT_FALSE(fs.rename_new(OsString(copy), OsString(done)));
+  EXPECT_FALSE(fs.flush_directory_of(OsString(done)));
+  EXPECT_FALSE(file->close());
+  EXPECT_EQ(read_all(OsString(done)), "abc");
+  EXPECT_FALSE(fs.remove(OsString(done)));
+  auto gone = fs.open_for_reading(OsString(done));
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(os_code(gone.error()), 2);
+}
+
 TEST(Win32ProcessTest, CriticalErrorsFailWithoutADialogAndKeepTheOtherModes) {
   const UINT before = ::SetErrorMode(SEM_NOGPFAULTERRORBOX);
   init_process();

@@ -29,5 +29,27 @@ TEST(WindowsPathsTest, ExtendedLengthForms) {
   }
 }
 
+// Where a file made beside another lands, and which directory is flushed after it.
+TEST(WindowsPathsTest, DirectoryOfAFile) {
+  const struct {
+    std::string path;
+    std::string directory;
+  } cases[] = {
+      {"C:\\dir\\file.txt", "C:\\dir"},
+      {"C:/dir/sub/file.txt", "C:/dir/sub"},
+      {"C:\\file.txt", "C:\\"},
+      {"\\file.txt", "\\"},
+      {"file.txt", "."},
+      {"C:file.txt", "C:."},
+      {"dir\\file.txt", "dir"},
+      {"\\\\server\\share\\f", "\\\\server\\share"},
+      {"..\\file.txt", ".."},
+      {"\\\\?\\C:\\dir\\f", "\\\\?\\C:\\dir"},
+  };
+  for (const auto& [path, directory] : cases) {
+    EXPECT_EQ(directory_of(path), directory) << path;
+  }
+}
+
 }  // namespace
 }  // namespace flip::os
