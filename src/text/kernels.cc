@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "text/kernels.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "text/kernel_tiers.h"
 #include "text/reverse_lines_loop.h"
 #include "text/utf8.h"
 
@@ -131,15 +133,8 @@ void move_reversed(char* dst, const char* src, std::size_t size) {
     move_reversed_ends<2>(dst, src, size);
   } else if (size >= 8) {
     move_reversed_ends<1>(dst, src, size);
-  } else if (size >= 4) {
-    const auto a = load<std::uint32_t>(src), b = load<std::uint32_t>(src + size - 4);
-    store_reversed(dst, b);
-    store_reversed(dst + size - 4, a);
-  } else if (size > 0) {
-    const char first = src[0], middle = src[size / 2], last = src[size - 1];
-    dst[0] = last;
-    dst[size / 2] = middle;
-    dst[size - 1] = first;
+  } else {
+    move_reversed_short(dst, src, size);
   }
 }
 
@@ -147,68 +142,95 @@ std::size_t reverse_lines(char* text, std::size_t size) {
   return reverse_lines_loop<line_feeds, move_reversed, restore_groups>(text, size);
 }
 
+const Kernels kKernels{validate, swap_reversed, restore_groups, reverse_lines};
+
 }  // namespace portable
 
 namespace {
 
-constexpr Kernels kPortable{portable::validate, portable::swap_reversed, portable::restore_groups,
-                            portable::reverse_lines};
+struct Tier {
+  KernelPath path;
+  std::string_view name;
+  const Kernels* kernels;
+  bool (*runs_here)();  // asked once
+};
 
-constexpr KernelPath kVectorPaths[] = {KernelPath::Ssse3, KernelPath::Avx2};
+bool always() {
+  return true;
+}
 
-const Kernels* kernels_of(KernelPath path) {
-  return path == KernelPath::Portable ? &kPortable : vector_kernels(path);
+// The tiers of this processor family, the portable one first and the best one last. The
+// active path is the last one this processor runs.
+constexpr Tier kTiers[] = {
+    {KernelPath::Portable, "portable", &portable::kKernels, always},
+#if defined(__x86_64__)
+    {KernelPath::Ssse3, "ssse3", &ssse3::kKernels, x86::has_ssse3},
+    {KernelPath::Avx2, "avx2", &avx2::kKernels, x86::has_avx2},
+#endif
+};
+
+const Tier* tier_of(KernelPath path) {
+  for (const Tier& tier : kTiers) {
+    if (tier.path == path) return &tier;
+  }
+  return nullptr;
+}
+
+struct Available {
+  std::array<KernelPath, std::size(kTiers)> paths;
+  std::size_t count = 0;
+};
+
+const Available& available() {
+  static const Available found = [] {
+    Available a;
+    for (const Tier& tier : kTiers) {
+      if (tier.runs_here()) a.paths[a.count++] = tier.path;
+    }
+    return a;
+  }();
+  return found;
+}
+
+bool runs_here(KernelPath path) {
+  const Available& a = available();
+  return std::find(a.paths.begin(), a.paths.begin() + a.count, path) != a.paths.begin() + a.count;
 }
 
 // Constant-initialised, so nothing runs before main; the first use picks the best path.
-constinit std::atomic<const Kernels*> g_active{nullptr};
+constinit std::atomic<const Tier*> g_active{nullptr};
 
-}  // namespace
-
-std::span<const KernelPath> available_paths() {
-  static const auto paths = [] {
-    std::pair<std::array<KernelPath, 1 + std::size(kVectorPaths)>, std::size_t> found{};
-    found.first[found.second++] = KernelPath::Portable;
-    for (const KernelPath path : kVectorPaths) {
-      if (vector_kernels(path) != nullptr) found.first[found.second++] = path;
-    }
-    return found;
-  }();
-  return {paths.first.data(), paths.second};
-}
-
-const Kernels& active() {
-  if (const Kernels* k = g_active.load(std::memory_order_acquire)) return *k;
+const Tier& active_tier() {
+  if (const Tier* t = g_active.load(std::memory_order_acquire)) return *t;
   (void)select_path(available_paths().back());
   return *g_active.load(std::memory_order_acquire);
 }
 
-// The path is the one whose kernels are active, so it can never disagree with them.
+}  // namespace
+
+std::span<const KernelPath> available_paths() {
+  const Available& a = available();
+  return {a.paths.data(), a.count};
+}
+
+const Kernels& active() {
+  return *active_tier().kernels;
+}
+
 KernelPath active_path() {
-  const Kernels* const k = &active();
-  for (const KernelPath path : available_paths()) {
-    if (kernels_of(path) == k) return path;
-  }
-  return KernelPath::Portable;  // not reached: the active kernels are those of a path
+  return active_tier().path;
 }
 
 bool select_path(KernelPath path) {
-  const Kernels* k = kernels_of(path);
-  if (k == nullptr) return false;
-  g_active.store(k, std::memory_order_release);
+  const Tier* const tier = tier_of(path);
+  if (tier == nullptr || !runs_here(path)) return false;
+  g_active.store(tier, std::memory_order_release);
   return true;
 }
 
 std::string_view path_name(KernelPath path) {
-  switch (path) {
-    case KernelPath::Portable:
-      return "portable";
-    case KernelPath::Ssse3:
-      return "ssse3";
-    case KernelPath::Avx2:
-      return "avx2";
-  }
-  return "unknown";
+  const Tier* const tier = tier_of(path);
+  return tier != nullptr ? tier->name : "unknown";
 }
 
 }  // namespace flip::kernels

@@ -54,24 +54,12 @@ bool select_path(KernelPath path);
 // The paths this processor can run, the portable one first and the best one last.
 std::span<const KernelPath> available_paths();
 
+// "portable", "ssse3", "avx2"; "unknown" for a path this build does not have.
 std::string_view path_name(KernelPath path);
 
 // Reverses the bytes of a range in place.
 inline void reverse_bytes(const Kernels& k, char* bytes, std::size_t size) {
   k.swap_reversed(bytes, bytes + (size + 1) / 2, size / 2);
 }
-
-// The portable kernels that the vector forms hand their ends (the last few bytes) and short
-// lines to.
-namespace portable {
-void swap_reversed(char* front, char* back, std::size_t size);
-// Writes the `size` bytes at `src` in reverse order to `dst`, which lies at or before `src` and
-// may overlap it (a line moves left over the carriage returns dropped before it).
-void move_reversed(char* dst, const char* src, std::size_t size);
-}  // namespace portable
-
-// The vector kernels of `path` when this build has them and this processor can run them;
-// nullptr otherwise. One definition per processor family (kernels_x86.cc, kernels_none.cc).
-const Kernels* vector_kernels(KernelPath path);
 
 }  // namespace flip::kernels

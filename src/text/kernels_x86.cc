@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Which vector tiers this x86-64 processor runs, asked of the processor once.
-
-#include "text/kernels_x86.h"
+// Which vector tiers this x86-64 processor runs, asked of the processor (once, by the dispatch).
 
 #include <cpuid.h>
 
-namespace flip::kernels {
-namespace {
+#include "text/kernel_tiers.h"
+
+namespace flip::kernels::x86 {
 
 bool has_ssse3() {
   unsigned a, b, c, d;
@@ -25,22 +24,4 @@ bool has_avx2() {
   return (b & bit_AVX2) != 0;
 }
 
-}  // namespace
-
-const Kernels* vector_kernels(KernelPath path) {
-  switch (path) {
-    case KernelPath::Ssse3: {
-      static const bool usable = has_ssse3();
-      return usable ? &x86::kSsse3 : nullptr;
-    }
-    case KernelPath::Avx2: {
-      static const bool usable = has_avx2();
-      return usable ? &x86::kAvx2 : nullptr;
-    }
-    case KernelPath::Portable:
-      break;
-  }
-  return nullptr;
-}
-
-}  // namespace flip::kernels
+}  // namespace flip::kernels::x86

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace flip::kernels::x86 {
+namespace flip::kernels {
 
 constexpr std::uint8_t kTooShort = 1 << 0;      // a lead byte not followed by a continuation
 constexpr std::uint8_t kTooLong = 1 << 1;       // a continuation byte after an ASCII byte
@@ -77,4 +77,4 @@ constexpr std::uint8_t kByte2High[16] = {
     kTooShort,
 };
 
-}  // namespace flip::kernels::x86
+}  // namespace flip::kernels

@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The vector kernels, written once over a tier's vector of bytes `V`. A tier's file includes
+// this inside its target region (kernel_tiers.h), after its vector header, and takes
+// `generic::kernels<V>`. The kernels hand the last few bytes, and lines shorter than a vector,
+// to the portable ones.
+//
+// A vector holds V::kSize bytes, a multiple of 16, in lanes of 16 bytes:
+//
+//   V::load(p), v.store(p)      V::kSize bytes at p, at any alignment
+//   V::splat(b)                 b in every byte
+//   V::lanes(table)             the 16 bytes of `table` in every lane
+//   a | b, a & b, a ^ b, a + b, a - b    byte by byte, wrapping
+//   V::greater(a, b)            -1 where a > b as signed bytes, 0 elsewhere
+//   V::equal(a, b)              -1 where a == b, 0 elsewhere
+//   a.saturating_sub(b)         a - b as unsigned bytes, 0 where b is larger
+//   a.high_nibbles()            each byte shifted right by four
+//   t.lookup(i)                 in each lane, the byte of t's lane that i names (0 to 15); 0
+//                               where i has its high bit set
+//   a.reversed()                all V::kSize bytes in reverse order
+//   m.bits()                    bit i set where byte i of the mask m is -1
+//   a.is_ascii(), a.is_zero()   no byte has its high bit set; every byte is 0
+//   V::lane_before(b, a)        for each lane of a, the 16 bytes before it, given the vector b
+//                               before a; V::lane_after(a, c) likewise with the vector after
+//   V::join<N>(lo, hi)          in each lane, bytes N to N + 15 of lo's lane followed by hi's
+
+#include "text/kernel_tiers.h"
+
+namespace flip::kernels::generic {
+
+// The bytes N places before (after) each byte of `v`, given the vector before (after) it.
+template <int N, typename V>
+FLIP_INLINE V prev(V v, V before) {
+  return V::template join<16 - N>(V::lane_before(before, v), v);
+}
+template <int N, typename V>
+FLIP_INLINE V next(V v, V after) {
+  return V::template join<N>(v, V::lane_after(v, after));
+}
+
+template <typename V>
+FLIP_INLINE V continuations(V v) {
+  return V::greater(V::splat(0xC0), v);  // 0x80..0xBF are the signed bytes below -64
+}
+
+constexpr std::uint8_t kIota[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+// --- Reversing bytes --------------------------------------------------------------------------
+
+template <typename V>
+void swap_reversed(char* front, char* back, std::size_t size) {
+  constexpr std::size_t S = V::kSize;
+  std::size_t i = 0;
+  for (; size - i >= 2 * S; i += 2 * S) {
+    char* const b = back + size - i - 2 * S;
+    const V f0 = V::load(front + i), f1 = V::load(front + i + S);
+    const V b0 = V::load(b), b1 = V::load(b + S);
+    b1.reversed().store(front + i);
+    b0.reversed().store(front + i + S);
+    f1.reversed().store(b);
+    f0.reversed().store(b + S);
+  }
+  portable::swap_reversed(front + i, back, size - i);
+}
+
+// Reverses a line of V::kSize to N * V::kSize bytes from `src` to `dst`, for a vector or a Word
+// `V`. The N blocks at offsets 0, S, 2S, ... (the last ones moved back to end at the line's end)
+// are all read before anything is written, so that the two may overlap; a block at offset o goes to
+// size - S - o, and blocks that overlap write the same bytes. Without a branch on the length, lines
+// of every length up to N * S take the same path.
+template <typename V, std::size_t N>
+FLIP_INLINE void move_reversed_blocks(char* dst, const char* src, std::size_t size) {
+  constexpr std::size_t S = V::kSize;
+  V v[N];
+  for (std::size_t i = 0; i < N; ++i) v[i] = V::load(src + std::min(S * i, size - S)).reversed();
+  for (std::size_t i = 0; i < N; ++i) v[i].store(dst + size - S - std::min(S * i, size - S));
+}
+
+// Eight bytes, for the lines shorter than a vector. A template on the tier's vector like all
+// the rest, so that each tier's copy is its own.
+template <typename V>
+struct Word {
+  static constexpr std::size_t kSize = 8;
+  std::uint64_t w;
+  FLIP_INLINE static Word load(const char* p) {
+    Word word;
+    std::memcpy(&word.w, p, sizeof word.w);
+    return word;
+  }
+  FLIP_INLINE void store(char* p) const { std::memcpy(p, &w, sizeof w); }
+  FLIP_INLINE Word reversed() const { return {std::byteswap(w)}; }
+};
+
+// Lines up to 256 bytes, which is nearly every line of text, go through registers.
+template <typename V>
+void move_reversed(char* dst, const char* src, std::size_t size) {
+  constexpr std::size_t S = V::kSize;
+  if (size < 8) {
+    move_reversed_short(dst, src, size);
+  } else if (size < S) {
+    move_reversed_blocks<Word<V>, S / 8>(dst, src, size);
+  } else if (size <= 128) {
+    move_reversed_blocks<V, 128 / S>(dst, src, size);
+  } else if (size <= 256) {
+    move_reversed_blocks<V, 256 / S>(dst, src, size);
+  } else {
+    if (dst != src) std::memmove(dst, src, size);
+    swap_reversed<V>(dst, dst + (size + 1) / 2, size / 2);
+  }
+}
+
+// --- Restoring groups -------------------------------------------------------------------------
+
+// Byte-reversed text, a vector at a time, with the vectors before and after it as they were
+// before restoring. Output byte k is the byte at k + ahead(k) - behind(k), where ahead counts
+// the continuation bytes from k up to the lead byte that ends its group and behind counts those
+// just before k: that mirrors every group in place. Both look at most three bytes away, so the
+// source of each lane's bytes is in that lane or in the 16 bytes on either side of it.
+template <typename V>
+struct Blocks {
+  V before, bytes, after;
+  V cont_before, cont, cont_after;  // -1 where the byte is a continuation byte
+};
+
+template <typename V>
+FLIP_INLINE V restored(const Blocks<V>& b) {
+  // The masks are 0 or -1 per byte, so adding them counts down.
+  const V next1 = b.cont & next<1>(b.cont, b.cont_after);
+  const V next2 = next1 & next<2>(b.cont, b.cont_after);
+  const V prev1 = prev<1>(b.cont, b.cont_before);
+  const V prev2 = prev1 & prev<2>(b.cont, b.cont_before);
+  const V prev3 = prev2 & prev<3>(b.cont, b.cont_before);
+  const V ahead = b.cont + next1 + next2;
+  const V behind = prev1 + prev2 + prev3;
+  const V from = V::lanes(kIota) - ahead + behind;  // -3 to 18 within the lane
+  // Indices with the high bit set give zero, so each source answers for its own range only.
+  const V fifteen = V::splat(15);
+  const V in_before = from + V::splat(16);
+  const V in_bytes = from | V::greater(from, fifteen);
+  const V in_after = from - V::splat(16);
+  return b.bytes.lookup(in_bytes) |
+         V::lane_before(b.before, b.bytes).lookup(in_before | V::greater(in_before, fifteen)) |
+         V::lane_after(b.bytes, b.after).lookup(in_after);
+}
+
+// Moves the window on by one vector.
+template <typename V>
+FLIP_INLINE void advance(Blocks<V>& b, V next) {
+  b.before = b.bytes;
+  b.cont_before = b.cont;
+  b.bytes = b.after;
+  b.cont = b.cont_after;
+  b.after = next;
+  b.cont_after = continuations(next);
+}
+
+template <typename V>
+void restore_groups(char* bytes, std::size_t size) {
+  // The vectors around are read before the vector is written. The range holds whole groups,
+  // so the zero bytes before and after it in the padded tail change nothing.
+  constexpr std::size_t S = V::kSize;
+  if (size == 0) return;
+  const V zero = V::splat(0);
+  Blocks<V> b{zero, zero, zero, zero, zero, zero};
+  std::size_t p = 0;
+  if (size >= S) advance(b, V::load(bytes));
+  // Four vectors at a time, left as they are when they are ASCII: no group of valid text
+  // reaches into ASCII bytes from before. The stores are skipped, not the work, since a branch
+  // around it would be mispredicted on text that mixes the two.
+  for (; size >= 5 * S && p <= size - 5 * S; p += 4 * S) {
+    const V n1 = V::load(bytes + p + S), n2 = V::load(bytes + p + 2 * S);
+    const V n3 = V::load(bytes + p + 3 * S), n4 = V::load(bytes + p + 4 * S);
+    const bool unchanged = (b.after | n1 | n2 | n3).is_ascii();  // b.after is the vector at p
+    advance(b, n1);
+    if (!unchanged) restored(b).store(bytes + p);
+    advance(b, n2);
+    if (!unchanged) restored(b).store(bytes + p + S);
+    advance(b, n3);
+    if (!unchanged) restored(b).store(bytes + p + 2 * S);
+    advance(b, n4);
+    if (!unchanged) restored(b).store(bytes + p + 3 * S);
+  }
+  for (; size >= 2 * S && p <= size - 2 * S; p += S) {
+    advance(b, V::load(bytes + p + S));
+    restored(b).store(bytes + p);
+  }
+  // The last S to 2S - 1 bytes, or all of a shorter range, through a padded copy.
+  char tail[4 * S] = {};
+  const std::size_t rest = size - p;
+  std::memcpy(tail, bytes + p, rest);
+  if (size < S) advance(b, V::load(tail));
+  for (std::size_t q = 0; q < rest; q += S) {
+    advance(b, V::load(tail + q + S));
+    restored(b).store(tail + q);
+  }
+  std::memcpy(bytes + p, tail, rest);
+}
+
+// --- Validation -------------------------------------------------------------------------------
+
+// UTF-8 validation by table lookups (utf8_lookup_tables.h), a vector at a time.
+template <typename V>
+struct Utf8Check {
+  V error;
+  V previous;    // the vector before, for the bytes that precede this one
+  V incomplete;  // nonzero where the vector before ends inside a group
+};
+
+// 0xFF but in the last three bytes, which hold the lowest lead bytes that need more bytes than
+// the vector has left.
+template <std::size_t Size>
+struct OpenLimit {
+  char bytes[Size];
+  constexpr OpenLimit() : bytes{} {
+    for (char& b : bytes) b = static_cast<char>(0xFF);
+    bytes[Size - 3] = static_cast<char>(0xEF);
+    bytes[Size - 2] = static_cast<char>(0xDF);
+    bytes[Size - 1] = static_cast<char>(0xBF);
+  }
+};
+template <std::size_t Size>
+constexpr OpenLimit<Size> kOpenLimit{};
+
+template <typename V>
+FLIP_INLINE void check_block(Utf8Check<V>& s, V input) {
+  if (input.is_ascii()) {
+    s.error = s.error | s.incomplete;
+  } else {
+    const V nibble = V::splat(0x0F);
+    const V prev1 = prev<1>(input, s.previous);
+    const V byte_1_high = V::lanes(kByte1High).lookup(prev1.high_nibbles());
+    const V byte_1_low = V::lanes(kByte1Low).lookup(prev1 & nibble);
+    const V byte_2_high = V::lanes(kByte2High).lookup(input.high_nibbles());
+    const V special = byte_1_high & byte_1_low & byte_2_high;
+    // The byte two places back leads a group of three or four, or the one three places back
+    // leads a group of four: then this byte must be a continuation byte following another.
+    const V third = prev<2>(input, s.previous).saturating_sub(V::splat(0xE0 - 0x80));
+    const V fourth = prev<3>(input, s.previous).saturating_sub(V::splat(0xF0 - 0x80));
+    const V must_follow = (third | fourth) & V::splat(0x80);
+    s.error = s.error | (must_follow ^ special);
+    s.incomplete = input.saturating_sub(V::load(kOpenLimit<V::kSize>.bytes));
+  }
+  s.previous = input;
+}
+
+template <typename V>
+bool validate(const char* bytes, std::size_t size) {
+  constexpr std::size_t S = V::kSize, kPerStep = 64 / S;
+  const V zero = V::splat(0);
+  Utf8Check<V> s{zero, zero, zero};
+  std::size_t i = 0;
+  for (; size - i >= 64; i += 64) {
+    V v[kPerStep];
+    for (std::size_t j = 0; j < kPerStep; ++j) v[j] = V::load(bytes + i + j * S);
+    V any = v[0];
+    for (std::size_t j = 1; j < kPerStep; ++j) any = any | v[j];
+    if (any.is_ascii()) {
+      s.error = s.error | s.incomplete;
+      s.previous = v[kPerStep - 1];
+    } else {
+      for (std::size_t j = 0; j < kPerStep; ++j) check_block(s, v[j]);
+    }
+  }
+  for (; size - i >= S; i += S) check_block(s, V::load(bytes + i));
+  // The rest padded with zero bytes: a group cut off by the end is followed by an ASCII byte
+  // there, which the tables report.
+  char last[S] = {};
+  std::memcpy(last, bytes + i, size - i);
+  check_block(s, V::load(last));
+  s.error = s.error | s.incomplete;
+  return s.error.is_zero();
+}
+
+// --- Lines ------------------------------------------------------------------------------------
+
+// Bit i is set when block[i] is a line feed, for the 64 bytes at `block`.
+template <typename V>
+std::uint64_t line_feeds(const char* block) {
+  const V lf = V::splat('\n');
+  std::uint64_t found = 0;
+  for (std::size_t i = 0; i < 64 / V::kSize; ++i) {
+    found |= std::uint64_t{V::equal(V::load(block + i * V::kSize), lf).bits()} << (i * V::kSize);
+  }
+  return found;
+}
+
+// Flattened, so that the kernels the loop calls for every line are inlined into it.
+template <typename V>
+[[gnu::flatten]] std::size_t reverse_lines(char* text, std::size_t size) {
+  return reverse_lines_loop<line_feeds<V>, move_reversed<V>, restore_groups<V>>(text, size);
+}
+
+template <typename V>
+constexpr Kernels kernels{validate<V>, swap_reversed<V>, restore_groups<V>, reverse_lines<V>};
+
+}  // namespace flip::kernels::generic
