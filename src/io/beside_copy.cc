@@ -18,9 +18,11 @@ constexpr unsigned kAttempts = 16;
 // the name the user gave it, whatever the separators of the system are.
 OsString copy_name(const OsString& original, std::string_view state, std::uint64_t process,
                    unsigned attempt) {
-  std::string name =
-      original.bytes() + ".flip-text-" + std::string(state) + "-" + std::to_string(process);
-  if (attempt > 0) name += "-" + std::to_string(attempt + 1);
+  // Appended piece by piece: g++ 12 at -O3 warns falsely of overlapping copies in the
+  // temporaries of a chain of string additions.
+  std::string name = original.bytes();
+  name.append(".flip-text-").append(state).append("-").append(std::to_string(process));
+  if (attempt > 0) name.append("-").append(std::to_string(attempt + 1));
   return OsString(std::move(name));
 }
 
