@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "check.h"
 #include "os/console.h"
+#include "os/file_system.h"
 #include "reference.h"
 #include "term/console_writer.h"
 
@@ -56,16 +58,13 @@ class FakeConsole final : public flip::os::Console {
     attribute_ = word;
     return std::nullopt;
   }
-  std::expected<std::size_t, IoFailure> write(StdStream, std::string_view bytes) override {
+  // One write of the console's stream.
+  std::expected<std::size_t, IoFailure> write(std::string_view bytes) {
     if (fails()) return std::unexpected(IoFailure::from_os_code(232));
     std::size_t accepted = bytes.size();
     if (short_writes_ && !bytes.empty()) accepted = 1 + random_() % bytes.size();
     for (const char c : bytes.substr(0, accepted)) shown.emplace_back(c, attribute_);
     return accepted;
-  }
-  std::optional<IoFailure> flush(StdStream) override {
-    if (fails()) return IoFailure::from_os_code(1);
-    return std::nullopt;
   }
 
  private:
@@ -77,6 +76,32 @@ class FakeConsole final : public flip::os::Console {
   std::optional<int> fail_at_call_;
   int calls_ = 0;
 };
+
+// The console's stream as a file: each write goes to the console, from the first piece.
+class ConsoleStream final : public flip::os::RawFile {
+ public:
+  explicit ConsoleStream(FakeConsole& console) : console_(console) {}
+  std::expected<flip::os::FileInfo, IoFailure> info() override { return flip::os::FileInfo{}; }
+  std::expected<std::size_t, IoFailure> read(std::span<char>) override { return 0; }
+  std::expected<std::size_t, IoFailure> read_at(std::uint64_t, std::span<char>) override {
+    return 0;
+  }
+  std::expected<std::size_t, IoFailure> write(std::span<const std::string_view> pieces) override {
+    return console_.write(pieces.front());
+  }
+  std::optional<IoFailure> reserve(std::uint64_t) override { return std::nullopt; }
+  std::optional<IoFailure> reserve_exactly(std::uint64_t) override { return std::nullopt; }
+  std::optional<IoFailure> set_end_of_file(std::uint64_t) override { return std::nullopt; }
+  std::optional<IoFailure> flush() override { return std::nullopt; }
+  std::optional<IoFailure> close() override { return std::nullopt; }
+
+ private:
+  FakeConsole& console_;
+};
+
+flip::os::File stream_of(FakeConsole& console) {
+  return flip::os::File(std::make_unique<ConsoleStream>(console));
+}
 
 // Only text reaches the console: valid UTF-8 without escape bytes, and of the C0 controls only
 // tab, line feed, form feed and carriage return.
@@ -104,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FakeConsole whole(initial, seed, false, std::nullopt);
   flip::InitialAttributes whole_initial;
-  flip::ConsoleAttributeWriter one_piece(StdStream::Error, whole, whole_initial);
+  flip::os::File whole_stream = stream_of(whole);
+  flip::ConsoleAttributeWriter one_piece(StdStream::Error, whole_stream, whole, whole_initial);
   FUZZ_CHECK(!one_piece.write_text(text));
   FUZZ_CHECK(whole.attribute() == initial);
   FUZZ_CHECK(is_text(whole.shown));
@@ -114,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FakeConsole choppy(initial, seed, true, std::nullopt);
   flip::InitialAttributes choppy_initial;
-  flip::ConsoleAttributeWriter in_pieces(StdStream::Error, choppy, choppy_initial);
+  flip::os::File choppy_stream = stream_of(choppy);
+  flip::ConsoleAttributeWriter in_pieces(StdStream::Error, choppy_stream, choppy, choppy_initial);
   std::minstd_rand cuts(seed);
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t n = std::min<std::size_t>(text.size() - at, cuts() % 24);
@@ -126,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FakeConsole failing(initial, seed, false, fail_at_call);
   flip::InitialAttributes failing_initial;
-  flip::ConsoleAttributeWriter stopped(StdStream::Error, failing, failing_initial);
+  flip::os::File failing_stream = stream_of(failing);
+  flip::ConsoleAttributeWriter stopped(StdStream::Error, failing_stream, failing, failing_initial);
   const std::optional<IoFailure> failure = stopped.write_text(text);
   FUZZ_CHECK(failing.shown.size() <= whole.shown.size());
   FUZZ_CHECK(std::equal(failing.shown.begin(), failing.shown.end(), whole.shown.begin()));

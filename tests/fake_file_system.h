@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// A file system with one scripted file, for tests that drive file operations through failures
-// the real system produces only by accident: every read and write answers as its script says,
-// and what the file and the process went through is logged in order. A second scripted file
-// may stand for the one file that create_new makes; what it goes through is logged in the
-// first file's log, after "new: ", so that one log orders both.
+// A file system with one scripted file and two scripted standard streams, for tests that drive
+// file operations through failures the real system produces only by accident: every read and
+// write answers as its script says (a short write, an interruption, a write that takes
+// nothing, a failure), and what the file and the process went through is logged in order. A second
+// scripted file may stand for the one file that create_new makes; what it goes through is logged in
+// the first file's log, after "new: ", so that one log orders both.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/file_system.h"
@@ -71,6 +73,7 @@ struct FakeFile {
   os::FileTime changed{1, 0};
   std::string contents;          // the file's bytes: what writes and cuts leave
   std::vector<std::string> log;  // "reserve 5", "write 3", "end of file 3", "close", ...
+  bool log_bytes = false;        // writes are logged with their bytes: write "abc"
 };
 
 namespace detail {
@@ -147,14 +150,22 @@ class ScriptedFile final : public os::RawFile {
     log("map " + std::to_string(offset) + " " + std::to_string(size));
     return std::make_unique<Mapped>(std::move(bytes), lost);
   }
-  std::expected<std::size_t, IoFailure> write(std::span<const char> bytes) override {
+  // Takes at most `accept` bytes from the start of the pieces, across their boundaries, as
+  // writev does.
+  std::expected<std::size_t, IoFailure> write(std::span<const std::string_view> pieces) override {
     Call call = next(file_.writes, Call());
     if (auto failure = failure_of(call)) return std::unexpected(std::move(*failure));
-    const std::size_t n = std::min(call.accept, bytes.size());
-    if (file_.contents.size() < position_ + n) file_.contents.resize(position_ + n);
-    std::copy_n(bytes.begin(), n, file_.contents.begin() + static_cast<std::ptrdiff_t>(position_));
-    position_ += n;
-    log("write " + std::to_string(n));
+    std::size_t n = 0;
+    for (const std::string_view piece : pieces) {
+      const std::size_t taken = std::min(call.accept - n, piece.size());
+      if (file_.contents.size() < position_ + taken) file_.contents.resize(position_ + taken);
+      std::copy_n(piece.begin(), taken,
+                  file_.contents.begin() + static_cast<std::ptrdiff_t>(position_));
+      position_ += taken;
+      n += taken;
+    }
+    const std::string written = file_.contents.substr(position_ - n, n);
+    log(file_.log_bytes ? "write \"" + written + "\"" : "write " + std::to_string(n));
     return n;
   }
   std::optional<IoFailure> reserve(std::uint64_t size) override {
@@ -194,14 +205,28 @@ class ScriptedFile final : public os::RawFile {
 
 }  // namespace detail
 
+// A File over a scripted file.
+inline os::File scripted(FakeFile& file) {
+  return os::File(std::make_unique<detail::ScriptedFile>(file));
+}
+
 // Every path names the one file, but for the one that create_new made (`made`, from then on
 // at the path it was made or renamed to, until it is removed). Without `made`, create_new
 // fails as in a directory the process may not write to (kind PermissionDenied); a second one
 // finds the name taken (kind AlreadyExists). Every call on the file
-// system is logged in the first file's log.
+// system is logged in the first file's log. The standard streams are scripted files of their
+// own, which are not disk files.
 class FakeFileSystem final : public os::FileSystem {
  public:
-  explicit FakeFileSystem(FakeFile& file, FakeFile* made = nullptr) : file_(file), made_(made) {}
+  explicit FakeFileSystem(FakeFile& file, FakeFile* made = nullptr) : file_(file), made_(made) {
+    output.disk = false;
+    error.disk = false;
+  }
+  FakeFileSystem(const FakeFileSystem&) = delete;
+  FakeFileSystem& operator=(const FakeFileSystem&) = delete;
+
+  FakeFile output;
+  FakeFile error;
 
   std::expected<os::File, IoFailure> open_for_reading(const OsString&) override { return open(); }
   std::expected<os::File, IoFailure> open_for_writing(const OsString&) override { return open(); }
@@ -237,6 +262,9 @@ class FakeFileSystem final : public os::FileSystem {
     log("remove on interrupt " + path.bytes());
   }
   void keep_on_interrupt() override { log("keep on interrupt"); }
+  os::File& std_stream(os::StdStream stream) override {
+    return stream == os::StdStream::Output ? output_stream_ : error_stream_;
+  }
 
   // Where the made file is now, if it was made and not removed.
   const std::optional<std::string>& made_path() const { return made_path_; }
@@ -247,13 +275,15 @@ class FakeFileSystem final : public os::FileSystem {
  private:
   std::expected<os::File, IoFailure> open() {
     if (file_.open_code != 0) return std::unexpected(IoFailure::from_os_code(file_.open_code));
-    return os::File(std::make_unique<detail::ScriptedFile>(file_));
+    return scripted(file_);
   }
   void log(std::string entry) { file_.log.push_back(std::move(entry)); }
 
   FakeFile& file_;
   FakeFile* made_;
   std::optional<std::string> made_path_;
+  os::File output_stream_ = scripted(output);
+  os::File error_stream_ = scripted(error);
 };
 
 // The system code of an OsCode failure, or -1 for any other.

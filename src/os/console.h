@@ -2,15 +2,13 @@
 #pragma once
 
 // The console calls behind colour without escape sequences: a standard stream's console
-// handle, the screen buffer's attribute word, the text attribute, and the stream's own write
-// and flush. Only consoles that cannot read escape sequences need them; elsewhere the
-// attribute calls report Unsupported.
+// handle, the screen buffer's attribute word and the text attribute. The text itself goes
+// through the stream's File (FileSystem::std_stream). Only consoles that cannot read escape
+// sequences need these calls; elsewhere the attribute calls report Unsupported.
 
-#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <string_view>
 
 #include "os/io_failure.h"
 #include "os/os.h"
@@ -30,11 +28,6 @@ class Console {
       Handle handle) = 0;
   [[nodiscard]] virtual std::optional<IoFailure> set_text_attribute(Handle handle,
                                                                     std::uint16_t word) = 0;
-  // One write of the stream; says how many bytes it accepted. An interrupted write is
-  // repeated here, never reported.
-  [[nodiscard]] virtual std::expected<std::size_t, IoFailure> write(StdStream stream,
-                                                                    std::string_view bytes) = 0;
-  [[nodiscard]] virtual std::optional<IoFailure> flush(StdStream stream) = 0;
 };
 
 // The console of this process.

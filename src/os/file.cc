@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The one place where partial transfers of files are continued; interrupted calls are
-// repeated through retrying.
+// The one place where partial transfers of files, the standard streams among them, are
+// continued; interrupted calls are repeated through retrying.
 
+#include <algorithm>
 #include <utility>
 
 #include "os/file_system.h"
@@ -41,22 +42,44 @@ std::expected<std::unique_ptr<MappedBytes>, IoFailure> File::map(std::uint64_t o
   return raw_->map(offset, size);
 }
 
-WriteOutcome File::write_all(std::span<const char> bytes) {
+// 1. Takes the next group of at most kMaxWritePieces pieces, leaving out the empty ones.
+// 2. Hands what is left of the group to one write, again after an interruption, and moves past
+//    the bytes it took, until the group is written or a write fails or takes nothing.
+WriteOutcome File::write_all(std::span<const std::string_view> pieces) {
   WriteOutcome outcome;
-  while (!bytes.empty()) {
-    auto put = retrying([&] { return raw_->write(bytes); });
-    if (!put) {
-      outcome.failure = std::move(put.error());
-      break;
+  std::string_view group[kMaxWritePieces];
+  while (!pieces.empty()) {
+    std::size_t count = 0;
+    for (; !pieces.empty() && count < kMaxWritePieces; pieces = pieces.subspan(1)) {
+      if (!pieces.front().empty()) group[count++] = pieces.front();
     }
-    if (*put == 0) {
-      outcome.failure = IoFailure::from_fixed(kWriteZero);
-      break;
+    std::size_t first = 0;
+    while (first < count) {
+      const std::span<const std::string_view> left(group + first, count - first);
+      auto put = retrying([&] { return raw_->write(left); });
+      if (!put) {
+        outcome.failure = std::move(put.error());
+        return outcome;
+      }
+      if (*put == 0) {
+        outcome.failure = IoFailure::from_fixed(kWriteZero);
+        return outcome;
+      }
+      outcome.written += *put;
+      for (std::size_t n = *put; first < count && n > 0;) {
+        const std::size_t taken = std::min(n, group[first].size());
+        group[first].remove_prefix(taken);
+        n -= taken;
+        if (group[first].empty()) ++first;
+      }
     }
-    outcome.written += *put;
-    bytes = bytes.subspan(*put);
   }
   return outcome;
+}
+
+WriteOutcome File::write_all(std::span<const char> bytes) {
+  const std::string_view pieces[] = {{bytes.data(), bytes.size()}};
+  return write_all(pieces);
 }
 
 std::optional<IoFailure> File::reserve(std::uint64_t size) {
@@ -78,7 +101,8 @@ std::optional<IoFailure> File::flush() {
 // A close is never repeated: the handle is gone whatever it reports.
 std::optional<IoFailure> File::close() {
   if (!raw_) return std::nullopt;
-  auto failure = std::exchange(raw_, nullptr)->close();
+  auto failure = raw_->close();
+  raw_.reset();
   if (failure && is_interrupted(*failure)) return std::nullopt;
   return failure;
 }

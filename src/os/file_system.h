@@ -18,11 +18,14 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "os/io_failure.h"
 #include "os/os_string.h"
 
 namespace flip::os {
+
+enum class StdStream { Output, Error };
 
 // Which file an open file is: the same for every name of one file (another spelling of the
 // path, a hard link, a symbolic link, /proc/self/fd/N).
@@ -63,6 +66,9 @@ class MappedBytes {
   virtual bool lost() const = 0;
 };
 
+// The most pieces that one write of a RawFile is handed.
+inline constexpr std::size_t kMaxWritePieces = 16;
+
 // One system call per operation: a transfer may move fewer bytes than asked, and any call
 // may fail with kind Interrupted. Implemented by each platform and by the fakes of tests.
 class RawFile {
@@ -73,8 +79,11 @@ class RawFile {
   [[nodiscard]] virtual std::expected<std::size_t, IoFailure> read(std::span<char> buffer) = 0;
   [[nodiscard]] virtual std::expected<std::size_t, IoFailure> read_at(std::uint64_t offset,
                                                                       std::span<char> buffer) = 0;
+  // Writes from the pieces, in order, as one call (POSIX: writev; Windows: the pieces gathered
+  // into one WriteFile) and says how many bytes it took from their start. Given 1 to
+  // kMaxWritePieces pieces, none empty.
   [[nodiscard]] virtual std::expected<std::size_t, IoFailure> write(
-      std::span<const char> bytes) = 0;
+      std::span<const std::string_view> pieces) = 0;
   // Makes the file able to hold `size` bytes without changing its length or contents: the
   // file-size limit is checked and the space reserved. A file system that cannot reserve
   // space succeeds without doing so.
@@ -104,7 +113,10 @@ struct WriteOutcome {
 // scope, ignoring the result; close() reports it.
 class File {
  public:
-  explicit File(std::unique_ptr<RawFile> raw) : raw_(std::move(raw)) {}
+  explicit File(std::unique_ptr<RawFile> raw) : raw_(raw.release(), delete_raw) {}
+  // A File over a RawFile that outlives it and is not deleted with it: a standard stream's,
+  // made without allocating, since the report of a failed allocation goes through it.
+  static File lasting(RawFile& raw) { return File(&raw); }
   File(File&&) noexcept = default;
   File& operator=(File&&) noexcept = default;
   ~File();
@@ -117,8 +129,10 @@ class File {
                                                               std::span<char> buffer);
   [[nodiscard]] std::expected<std::unique_ptr<MappedBytes>, IoFailure> map(std::uint64_t offset,
                                                                            std::size_t size);
-  // Writes all of `bytes`, going on after partial writes; a write that accepts nothing fails
-  // with kind WriteZero.
+  // Writes all the pieces, in order, in as few calls as the system allows, going on after
+  // partial writes; a write that accepts nothing fails with kind WriteZero. The program's one
+  // loop that continues partial writes.
+  [[nodiscard]] WriteOutcome write_all(std::span<const std::string_view> pieces);
   [[nodiscard]] WriteOutcome write_all(std::span<const char> bytes);
   [[nodiscard]] std::optional<IoFailure> reserve(std::uint64_t size);
   [[nodiscard]] std::optional<IoFailure> reserve_exactly(std::uint64_t size);
@@ -127,7 +141,11 @@ class File {
   [[nodiscard]] std::optional<IoFailure> close();
 
  private:
-  std::unique_ptr<RawFile> raw_;
+  explicit File(RawFile* lasting) : raw_(lasting, keep_raw) {}
+  static void delete_raw(RawFile* raw) { delete raw; }
+  static void keep_raw(RawFile*) {}
+
+  std::unique_ptr<RawFile, void (*)(RawFile*)> raw_;
 };
 
 class FileSystem {
@@ -161,6 +179,10 @@ class FileSystem {
   // started to ignore stays ignored.
   virtual void remove_on_interrupt(const OsString& path) = 0;
   virtual void keep_on_interrupt() = 0;
+  // The process's standard output or error, open for the whole run; the process's own handle
+  // is not closed with it. A stream that the process does not have swallows what is written
+  // to it, and the writes succeed.
+  [[nodiscard]] virtual File& std_stream(StdStream stream) = 0;
 };
 
 // The file system of this process.

@@ -14,4 +14,8 @@ std::optional<std::string_view> as_unicode(const OsString& s) {
   return std::string_view(s.bytes());
 }
 
+std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string_view> pieces) {
+  return system_file_system().std_stream(stream).write_all(pieces).failure;
+}
+
 }  // namespace flip::os

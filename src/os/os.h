@@ -18,15 +18,13 @@
 
 namespace flip::os {
 
-enum class StdStream { Output, Error };
-
 // Sets the process up before anything else runs (on POSIX: a vanished pipe reader and the
 // file-size limit show as failed writes, EPIPE and EFBIG, instead of signals that end the
 // process; on Windows: a drive with no medium fails without a dialog).
 void init_process();
 
-// Writes all the pieces, in order, to the standard stream, in as few system calls as the
-// system allows. A stream that the process does not have swallows the bytes and succeeds.
+// Writes all the pieces, in order, to the standard stream through its File (std_stream of the
+// system file system). A stream that the process does not have swallows the bytes and succeeds.
 [[nodiscard]] std::optional<IoFailure> write_std(StdStream stream,
                                                  std::span<const std::string_view> pieces);
 

@@ -109,7 +109,8 @@ void ConsoleAttributeWriter::csi_dispatch(const CsiParams& params, std::string_v
   style_ = next;
 }
 
-// Writes all of a run, going on after partial writes.
+// Writes all of a run in its colours (run_attribute_word); uncoloured text leaves the
+// attributes alone.
 std::optional<IoFailure> ConsoleAttributeWriter::write_run(const TextStyle& style,
                                                            std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
@@ -117,36 +118,17 @@ std::optional<IoFailure> ConsoleAttributeWriter::write_run(const TextStyle& styl
   auto initial = initial_->get(stream_, *console_);
   if (!initial) return std::move(initial.error());
   const RunColors colors = run_colors(style);
-  while (!bytes.empty()) {
-    auto written = colored_write(*initial, colors, bytes);
-    if (!written) return std::move(written.error());
-    if (*written == 0) {
-      return IoFailure::wrapped(kWriteZero);
-    }
-    bytes.remove_prefix(*written);
-  }
-  return std::nullopt;
-}
-
-// One write of the stream in the given colours (run_attribute_word); uncoloured text leaves
-// the attributes alone.
-std::expected<std::size_t, IoFailure> ConsoleAttributeWriter::colored_write(
-    std::uint16_t initial, RunColors colors, std::string_view bytes) {
-  if (!colors.foreground && !colors.background) return console_->write(stream_, bytes);
+  if (!colors.foreground && !colors.background) return write_bytes(bytes);
   // Set the run's word around the write, then restore exactly the word that was read. The
   // restore also follows a failed write, so that a failure does not leave the console coloured.
-  if (auto f = console_->flush(stream_)) return std::unexpected(std::move(*f));
-  if (auto f = set_attribute(run_attribute_word(initial, colors))) {
-    return std::unexpected(std::move(*f));
-  }
-  auto written = console_->write(stream_, bytes);
-  std::optional<IoFailure> flushed;
-  if (written) flushed = console_->flush(stream_);
-  auto restored = set_attribute(initial);
-  if (!written) return written;
-  if (flushed) return std::unexpected(std::move(*flushed));
-  if (restored) return std::unexpected(std::move(*restored));
-  return written;
+  if (auto failure = set_attribute(run_attribute_word(*initial, colors))) return failure;
+  auto written = write_bytes(bytes);
+  auto restored = set_attribute(*initial);
+  return written ? written : restored;
+}
+
+std::optional<IoFailure> ConsoleAttributeWriter::write_bytes(std::string_view bytes) {
+  return out_->write_all(bytes).failure;
 }
 
 std::optional<IoFailure> ConsoleAttributeWriter::set_attribute(std::uint16_t word) {

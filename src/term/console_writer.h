@@ -5,9 +5,9 @@
 // here, only its text is written, and each coloured run is framed by console text-attribute
 // calls that set the run's colours and then restore the console's initial attribute word.
 //
-//   ConsoleAttributeWriter w(os::StdStream::Error, console, process_initial_attributes());
+//   ConsoleAttributeWriter w(os::StdStream::Error, stream, console, process_initial_attributes());
 //   w.write_text("\x1b[1m\x1b[31merror:\x1b[0m bad");
-//   // flush, set attribute 4 (red), write "error:", flush, restore, write " bad"
+//   // set attribute 4 (red), write "error:", restore, write " bad"
 
 #include <cstdint>
 #include <expected>
@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "os/console.h"
+#include "os/file_system.h"
 #include "os/io_failure.h"
 #include "term/escape_parser.h"
 #include "term/text_style.h"
@@ -68,8 +69,10 @@ InitialAttributes& process_initial_attributes();
 
 class ConsoleAttributeWriter : private EscapeHandler {
  public:
-  ConsoleAttributeWriter(os::StdStream stream, os::Console& console, InitialAttributes& initial)
-      : stream_(stream), console_(&console), initial_(&initial) {}
+  // `out` is the File of `stream`, which the text goes through.
+  ConsoleAttributeWriter(os::StdStream stream, os::File& out, os::Console& console,
+                         InitialAttributes& initial)
+      : stream_(stream), out_(&out), console_(&console), initial_(&initial) {}
 
   // Writes the text of `bytes` in its colours. Stops at the first failure.
   [[nodiscard]] std::optional<IoFailure> write_text(std::string_view bytes);
@@ -81,11 +84,11 @@ class ConsoleAttributeWriter : private EscapeHandler {
                     std::uint8_t final_byte) override;
 
   std::optional<IoFailure> write_run(const TextStyle& style, std::string_view bytes);
-  std::expected<std::size_t, IoFailure> colored_write(std::uint16_t initial, RunColors colors,
-                                                      std::string_view bytes);
+  std::optional<IoFailure> write_bytes(std::string_view bytes);
   std::optional<IoFailure> set_attribute(std::uint16_t word);
 
   os::StdStream stream_;
+  os::File* out_;
   os::Console* console_;
   InitialAttributes* initial_;
   EscapeParser parser_;

@@ -18,24 +18,21 @@ WriterMode settled_mode(os::StdStream stream, WriterMode mode, os::Console& cons
 
 }  // namespace
 
-StyledWriter::StyledWriter(os::StdStream stream, WriterMode mode, os::Console& console,
-                           InitialAttributes& initial)
-    : stream_(stream),
+StyledWriter::StyledWriter(os::StdStream stream, os::File& out, WriterMode mode,
+                           os::Console& console, InitialAttributes& initial)
+    : out_(&out),
       mode_(settled_mode(stream, mode, console, initial)),
-      console_(stream, console, initial) {}
+      console_(stream, out, console, initial) {}
 
 std::optional<IoFailure> StyledWriter::write_text(std::string_view bytes) {
   switch (mode_) {
-    case WriterMode::PassThrough: {
-      const std::string_view pieces[] = {bytes};
-      return os::write_std(stream_, pieces);
-    }
+    case WriterMode::PassThrough:
+      return out_->write_all(bytes).failure;
     case WriterMode::Strip: {
       std::string kept;
       kept.reserve(bytes.size());
       strip_.strip(bytes, kept);
-      const std::string_view pieces[] = {kept};
-      return os::write_std(stream_, pieces);
+      return out_->write_all(kept).failure;
     }
     case WriterMode::ConsoleAttributes:
       return console_.write_text(bytes);
@@ -44,8 +41,9 @@ std::optional<IoFailure> StyledWriter::write_text(std::string_view bytes) {
 }
 
 StyledWriter open_styled_writer(os::StdStream stream) {
-  return StyledWriter(stream, choose_writer_mode(stream, system_color_environment()),
-                      os::system_console(), process_initial_attributes());
+  return StyledWriter(stream, os::system_file_system().std_stream(stream),
+                      choose_writer_mode(stream, system_color_environment()), os::system_console(),
+                      process_initial_attributes());
 }
 
 }  // namespace flip

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "os/console.h"
+#include "os/file_system.h"
 #include "os/io_failure.h"
 #include "os/os.h"
 #include "term/color_policy.h"
@@ -26,8 +27,8 @@ namespace flip {
 class StyledWriter {
  public:
   // `mode` as chosen; ConsoleAttributes becomes Strip when the stream's initial attribute word
-  // cannot be read (a pipe, a detached console).
-  StyledWriter(os::StdStream stream, WriterMode mode, os::Console& console,
+  // cannot be read (a pipe, a detached console). `out` is the File of `stream`.
+  StyledWriter(os::StdStream stream, os::File& out, WriterMode mode, os::Console& console,
                InitialAttributes& initial);
 
   WriterMode mode() const { return mode_; }
@@ -40,7 +41,7 @@ class StyledWriter {
   }
 
  private:
-  os::StdStream stream_;
+  os::File* out_;
   WriterMode mode_;
   StripFilter strip_;
   ConsoleAttributeWriter console_;

@@ -41,6 +41,18 @@ std::size_t utf16_from_wtf8(std::string_view bytes, std::span<char16_t> out) {
   return n;
 }
 
+std::size_t wtf8_length_of_units(std::string_view bytes, std::size_t units) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const Utf8Decoded s = decode_scalar_at(bytes, i, Surrogates::Allowed);
+    const std::size_t n = s && s->value >= 0x10000 ? 2 : 1;
+    if (n > units) break;
+    units -= n;
+    i += decoded_length(s);
+  }
+  return i;
+}
+
 std::u16string utf16_from_wtf8(std::string_view bytes) {
   std::u16string out(bytes.size(), u'\0');
   out.resize(utf16_from_wtf8(bytes, out));

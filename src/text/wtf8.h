@@ -30,6 +30,11 @@ std::u16string utf16_from_wtf8(std::string_view bytes);
 // units than it has bytes); returns the number of units written. Allocates nothing.
 std::size_t utf16_from_wtf8(std::string_view bytes, std::span<char16_t> out);
 
+// How many bytes from the start of `bytes` make up the first `units` code units of their
+// UTF-16 form, counting whole characters only: a surrogate pair of which only the first unit
+// is among them does not count.
+std::size_t wtf8_length_of_units(std::string_view bytes, std::size_t units);
+
 // WTF-8 bytes as UTF-8 for messages: each unpaired surrogate, and each maximal invalid subpart
 // of bytes that are not WTF-8, shows as one U+FFFD.
 std::string wtf8_display(std::string_view bytes);

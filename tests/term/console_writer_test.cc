@@ -80,7 +80,7 @@ TEST(ConsoleAttributeWriterTest, Runs) {
     FakeConsole console;
     console.attributes = c.initial;
     InitialAttributes initial;
-    ConsoleAttributeWriter writer(StdStream::Error, console, initial);
+    ConsoleAttributeWriter writer(StdStream::Error, console.out, console, initial);
     EXPECT_EQ(writer.write_text(c.text), std::nullopt);
     EXPECT_EQ(console.log, c.log);
   }
@@ -89,7 +89,7 @@ TEST(ConsoleAttributeWriterTest, Runs) {
 TEST(ConsoleAttributeWriterTest, StateCarriesAcrossCalls) {
   FakeConsole console;
   InitialAttributes initial;
-  ConsoleAttributeWriter writer(StdStream::Output, console, initial);
+  ConsoleAttributeWriter writer(StdStream::Output, console.out, console, initial);
   EXPECT_EQ(writer.write_text("\x1b[3"), std::nullopt);
   EXPECT_EQ(writer.write_text("2mok\x1b[0m"), std::nullopt);
   EXPECT_EQ(console.log, kReadInitial + colored("set 02", "ok", "set 07"));
@@ -100,18 +100,18 @@ TEST(ConsoleAttributeWriterTest, InitialWordReadOncePerStream) {
   console.attributes = 0x17;
   InitialAttributes initial;
   for (int i = 0; i < 2; ++i) {
-    ConsoleAttributeWriter writer(StdStream::Error, console, initial);
+    ConsoleAttributeWriter writer(StdStream::Error, console.out, console, initial);
     EXPECT_EQ(writer.write_text("\x1b[31mx\x1b[0m"), std::nullopt);
   }
   // The console's colours changed in between; the first reading holds.
   console.attributes = 0x00;
-  ConsoleAttributeWriter again(StdStream::Error, console, initial);
+  ConsoleAttributeWriter again(StdStream::Error, console.out, console, initial);
   EXPECT_EQ(again.write_text("\x1b[31my\x1b[0m"), std::nullopt);
   EXPECT_EQ(console.log, kReadInitial + colored("set 14", "x", "set 17") +
                              colored("set 14", "x", "set 17") + colored("set 14", "y", "set 17"));
   // Standard output has its own.
   console.log.clear();
-  ConsoleAttributeWriter output(StdStream::Output, console, initial);
+  ConsoleAttributeWriter output(StdStream::Output, console.out, console, initial);
   EXPECT_EQ(output.write_text("\x1b[31mz\x1b[0m"), std::nullopt);
   EXPECT_EQ(console.log, kReadInitial + colored("set 04", "z", "set 00"));
 }
@@ -134,15 +134,18 @@ TEST(ConsoleAttributeWriterTest, Failures) {
        "x",
        {"handle"},
        "Custom { kind: BrokenPipe, error: \"console is detached\" }"},
-      {"a zero-byte write", [](FakeConsole& c) { c.writes = {0}; }, "abc",
+      {"a zero-byte write", [](FakeConsole& c) { c.stream.writes = {fake::accepts(0)}; }, "abc",
        kReadInitial + Log{write_of("")},
-       "Custom { kind: WriteZero, error: \"failed to write whole buffer\" }"},
+       "Error { kind: WriteZero, message: \"failed to write whole buffer\" }"},
       {"a failed set ends the call before writing", [](FakeConsole& c) { c.set_failure = 5; },
-       "\x1b[31mred\x1b[0m after", kReadInitial + Log{"flush", "handle", "set 04"},
+       "\x1b[31mred\x1b[0m after", kReadInitial + Log{"handle", "set 04"},
        structured_form(IoFailure::from_os_code(5))},
       {"a failed coloured write still restores the colours",
-       [](FakeConsole& c) { c.writes = {-5}; }, "\x1b[31mred\x1b[0m after",
-       kReadInitial + Log{"flush", "handle", "set 04", "write failed", "handle", "set 07"},
+       [](FakeConsole& c) {
+         c.stream.writes = {fake::accepts(1), fake::fails(5)};
+       },
+       "\x1b[31mred\x1b[0m after",
+       kReadInitial + Log{"handle", "set 04", write_of("r"), "handle", "set 07"},
        structured_form(IoFailure::from_os_code(5))},
   };
   for (const FailureCase& c : cases) {
@@ -150,7 +153,7 @@ TEST(ConsoleAttributeWriterTest, Failures) {
     FakeConsole console;
     c.script(console);
     InitialAttributes initial;
-    ConsoleAttributeWriter writer(StdStream::Error, console, initial);
+    ConsoleAttributeWriter writer(StdStream::Error, console.out, console, initial);
     const std::optional<IoFailure> failure = writer.write_text(c.text);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(structured_form(*failure), c.structured);
@@ -163,7 +166,7 @@ TEST(ConsoleAttributeWriterTest, HeldFailureComesBackWithoutAnotherRead) {
   console.has_handle = false;
   InitialAttributes initial;
   for (int i = 0; i < 2; ++i) {
-    ConsoleAttributeWriter writer(StdStream::Error, console, initial);
+    ConsoleAttributeWriter writer(StdStream::Error, console.out, console, initial);
     const std::optional<IoFailure> failure = writer.write_text("x");
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(message_form(*failure), "console is detached");
@@ -172,14 +175,18 @@ TEST(ConsoleAttributeWriterTest, HeldFailureComesBackWithoutAnotherRead) {
   EXPECT_EQ(console.log, Log{"handle"});
 }
 
-TEST(ConsoleAttributeWriterTest, ShortWritesContinue) {
+// The whole run is written between setting its colours and restoring them, however many
+// writes the stream needs.
+TEST(ConsoleAttributeWriterTest, ShortWritesContinueInTheRunsColours) {
   FakeConsole console;
-  console.writes = {2, 100};
+  console.stream.writes = {fake::accepts(2), fake::interrupted(), fake::accepts(1)};
   InitialAttributes initial;
-  ConsoleAttributeWriter writer(StdStream::Error, console, initial);
-  EXPECT_EQ(writer.write_text("\x1b[32mabcde\x1b[0m"), std::nullopt);
-  EXPECT_EQ(console.log,
-            kReadInitial + colored("set 02", "ab", "set 07") + colored("set 02", "cde", "set 07"));
+  ConsoleAttributeWriter writer(StdStream::Error, console.out, console, initial);
+  EXPECT_EQ(writer.write_text("\x1b[32mabcde\x1b[0m!"), std::nullopt);
+  const Log run = {"handle",       "set 02", write_of("ab"), write_of("c"),
+                   write_of("de"), "handle", "set 07",       write_of("!")};
+  EXPECT_EQ(console.log, kReadInitial + run);
+  EXPECT_EQ(console.stream.contents, "abcde!");
 }
 
 struct WordCase {

@@ -1,40 +1,50 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// A console for the tests of the styled writers: it logs every call, with the bytes of each
-// write, and answers as scripted.
+// A console for the tests of the styled writers, with the stream its text goes through: one log
+// holds every console call and every write with its bytes, in order, and both answer as
+// scripted.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fake_file_system.h"
 #include "os/console.h"
+#include "os/file_system.h"
 
 namespace flip {
 
+// Call logs of the fake console.
+using Log = std::vector<std::string>;
+
 class FakeConsole final : public os::Console {
  public:
-  std::vector<std::string> log;
+  FakeConsole() {
+    stream.disk = false;
+    stream.log_bytes = true;
+  }
+  FakeConsole(const FakeConsole&) = delete;
+  FakeConsole& operator=(const FakeConsole&) = delete;
+
+  // The stream's file: its `writes` script the writes, its log is the console's too.
+  fake::FakeFile stream;
+  os::File out = fake::scripted(stream);
+  Log& log = stream.log;
+
   bool has_handle = true;
   std::expected<std::uint16_t, int> attributes = 0x07;  // the word, or an error code
   std::optional<int> set_failure;                       // an error code for every set call
-  // Scripted write results, used in order: a count limit, or an error code when negative.
-  // Writes beyond the script accept everything.
-  std::deque<int> writes;
 
   // A pipe in place of the console: it takes writes, but refuses every console call with the
   // code that Windows gives for a handle that is not a console (6, the handle is invalid).
-  static FakeConsole pipe() {
-    FakeConsole console;
-    console.attributes = std::unexpected(kNotAConsole);
-    console.set_failure = kNotAConsole;
-    return console;
+  void become_pipe() {
+    attributes = std::unexpected(kNotAConsole);
+    set_failure = kNotAConsole;
   }
   static constexpr int kNotAConsole = 6;
 
@@ -55,36 +65,15 @@ class FakeConsole final : public os::Console {
     if (set_failure) return IoFailure::from_os_code(*set_failure);
     return std::nullopt;
   }
-  std::expected<std::size_t, IoFailure> write(os::StdStream, std::string_view bytes) override {
-    int limit = static_cast<int>(bytes.size());
-    if (!writes.empty()) {
-      limit = writes.front();
-      writes.pop_front();
-    }
-    if (limit < 0) {
-      log.push_back("write failed");
-      return std::unexpected(IoFailure::from_os_code(-limit));
-    }
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(limit), bytes.size());
-    log.push_back("write " + testing::PrintToString(std::string(bytes.substr(0, n))));
-    return n;
-  }
-  std::optional<IoFailure> flush(os::StdStream) override {
-    log.push_back("flush");
-    return std::nullopt;
-  }
 };
 
-// Call logs of the fake console.
-using Log = std::vector<std::string>;
-
 inline std::string write_of(const char* text) {
-  return "write " + testing::PrintToString(std::string(text));
+  return "write \"" + std::string(text) + "\"";
 }
 
 // The call log of setting one run's colours, writing it and restoring the initial ones.
 inline Log colored(const char* set, const char* text, const char* restore) {
-  return {"flush", "handle", set, write_of(text), "flush", "handle", restore};
+  return {"handle", set, write_of(text), "handle", restore};
 }
 
 inline Log operator+(Log a, const Log& b) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ using os::StdStream;
 
 struct SettleCase {
   const char* name;
-  FakeConsole console;
+  std::function<void(FakeConsole&)> script;
   WriterMode chosen;
   WriterMode settled;
   Log log;
@@ -24,27 +25,31 @@ struct SettleCase {
 // The console-attribute writer needs the console's initial word; without it the stream gets the
 // stripped text rather than nothing. The other modes never ask the console.
 TEST(StyledWriterTest, ConsoleAttributesNeedTheInitialWord) {
-  FakeConsole detached;
-  detached.has_handle = false;
-  FakeConsole underscored;
-  underscored.attributes = 0x8017;
-  SettleCase cases[] = {
-      {"a console", FakeConsole(), WriterMode::ConsoleAttributes, WriterMode::ConsoleAttributes,
+  const auto console = [](FakeConsole&) {};
+  const auto pipe = [](FakeConsole& c) { c.become_pipe(); };
+  const SettleCase cases[] = {
+      {"a console", console, WriterMode::ConsoleAttributes, WriterMode::ConsoleAttributes,
        kReadInitial},
-      {"a console with bits beyond the colours", underscored, WriterMode::ConsoleAttributes,
-       WriterMode::ConsoleAttributes, kReadInitial},
-      {"a pipe that refuses console calls", FakeConsole::pipe(), WriterMode::ConsoleAttributes,
-       WriterMode::Strip, kReadInitial},
-      {"no handle", detached, WriterMode::ConsoleAttributes, WriterMode::Strip, {"handle"}},
-      {"strip", FakeConsole::pipe(), WriterMode::Strip, WriterMode::Strip, {}},
-      {"pass through", FakeConsole::pipe(), WriterMode::PassThrough, WriterMode::PassThrough, {}},
+      {"a console with bits beyond the colours", [](FakeConsole& c) { c.attributes = 0x8017; },
+       WriterMode::ConsoleAttributes, WriterMode::ConsoleAttributes, kReadInitial},
+      {"a pipe that refuses console calls", pipe, WriterMode::ConsoleAttributes, WriterMode::Strip,
+       kReadInitial},
+      {"no handle",
+       [](FakeConsole& c) { c.has_handle = false; },
+       WriterMode::ConsoleAttributes,
+       WriterMode::Strip,
+       {"handle"}},
+      {"strip", pipe, WriterMode::Strip, WriterMode::Strip, {}},
+      {"pass through", pipe, WriterMode::PassThrough, WriterMode::PassThrough, {}},
   };
-  for (SettleCase& c : cases) {
+  for (const SettleCase& c : cases) {
     SCOPED_TRACE(c.name);
+    FakeConsole fake;
+    c.script(fake);
     InitialAttributes initial;
-    const StyledWriter writer(StdStream::Error, c.chosen, c.console, initial);
+    const StyledWriter writer(StdStream::Error, fake.out, c.chosen, fake, initial);
     EXPECT_EQ(writer.mode(), c.settled);
-    EXPECT_EQ(c.console.log, c.log);
+    EXPECT_EQ(fake.log, c.log);
   }
 }
 
@@ -54,10 +59,12 @@ TEST(StyledWriterTest, WordReadAtOpeningServesTheRuns) {
   FakeConsole console;
   console.attributes = 0x8017;
   InitialAttributes initial;
-  StyledWriter first(StdStream::Error, WriterMode::ConsoleAttributes, console, initial);
+  StyledWriter first(StdStream::Error, console.out, WriterMode::ConsoleAttributes, console,
+                     initial);
   console.attributes = 0x0007;
   EXPECT_EQ(first.write_text("\x1b[31mx\x1b[0m"), std::nullopt);
-  StyledWriter second(StdStream::Error, WriterMode::ConsoleAttributes, console, initial);
+  StyledWriter second(StdStream::Error, console.out, WriterMode::ConsoleAttributes, console,
+                      initial);
   EXPECT_EQ(second.mode(), WriterMode::ConsoleAttributes);
   EXPECT_EQ(second.write_text("\x1b[32my\x1b[0m"), std::nullopt);
   EXPECT_EQ(console.log, kReadInitial + colored("set 8014", "x", "set 8017") +
@@ -67,13 +74,38 @@ TEST(StyledWriterTest, WordReadAtOpeningServesTheRuns) {
 // A pipe's held failure turns every later writer of the stream to stripping as well, without
 // asking the console again.
 TEST(StyledWriterTest, HeldFailureStripsLaterWritersToo) {
-  FakeConsole console = FakeConsole::pipe();
+  FakeConsole console;
+  console.become_pipe();
   InitialAttributes initial;
   for (int i = 0; i < 2; ++i) {
-    const StyledWriter writer(StdStream::Output, WriterMode::ConsoleAttributes, console, initial);
+    const StyledWriter writer(StdStream::Output, console.out, WriterMode::ConsoleAttributes,
+                              console, initial);
     EXPECT_EQ(writer.mode(), WriterMode::Strip);
   }
   EXPECT_EQ(console.log, kReadInitial);
+}
+
+// The text goes to the stream's file whole, in the form of the mode, however the stream takes
+// it; a stream that fails ends the write with its failure.
+TEST(StyledWriterTest, WritesTheWholeTextInTheModesForm) {
+  const char* text = "\x1b[1mUsage:\x1b[0m x\n";
+  for (const WriterMode mode : {WriterMode::PassThrough, WriterMode::Strip}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    FakeConsole console;
+    console.stream.writes = {fake::accepts(3), fake::interrupted()};
+    InitialAttributes initial;
+    StyledWriter writer(StdStream::Output, console.out, mode, console, initial);
+    EXPECT_EQ(writer.write_text(text), std::nullopt);
+    EXPECT_EQ(console.stream.contents, mode == WriterMode::Strip ? "Usage: x\n" : text);
+    EXPECT_EQ(console.log.size(), 2u);
+  }
+  FakeConsole failing;
+  failing.stream.writes = {fake::fails(232)};
+  InitialAttributes initial;
+  StyledWriter writer(StdStream::Output, failing.out, WriterMode::Strip, failing, initial);
+  const std::optional<IoFailure> failure = writer.write_text(text);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(fake::os_code(*failure), 232);
 }
 
 }  // namespace

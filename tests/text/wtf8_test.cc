@@ -67,6 +67,23 @@ TEST(Wtf8Test, BytesThatAreNotWtf8BecomeReplacementCharacters) {
   }
 }
 
+// The bytes counted for the first k units convert to exactly those units, or to one fewer
+// where the k-th is the first half of a pair; invalid bytes count as the one unit they become.
+TEST(Wtf8Test, LengthOfUnitsCountsWholeCharacters) {
+  const std::string bytes = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xED\xA0\x80\xE2\x82z";
+  const std::u16string units = utf16_from_wtf8(bytes);
+  ASSERT_EQ(units.size(), 9u);  // a, e-acute, euro, a pair, U+FFFD, a lone lead, U+FFFD, z
+  for (std::size_t k = 0; k <= units.size() + 1; ++k) {
+    SCOPED_TRACE(k);
+    const std::size_t n = wtf8_length_of_units(bytes, k);
+    const std::u16string back = utf16_from_wtf8(bytes.substr(0, n));
+    const bool first_half = k == 4;  // the 4th unit opens the pair
+    const std::size_t expected = std::min(k, units.size()) - (first_half ? 1 : 0);
+    EXPECT_EQ(hex16(back), hex16(units.substr(0, expected)));
+  }
+  EXPECT_EQ(wtf8_length_of_units(bytes, units.size()), bytes.size());
+}
+
 TEST(Wtf8Test, DisplayShowsEachUnpairedSurrogateAsOneReplacement) {
   const struct {
     std::string bytes;

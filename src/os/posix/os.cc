@@ -28,6 +28,7 @@
 #include "os/posix/errno_kinds.h"
 #include "os/posix/mapped_bytes.h"
 #include "os/retrying.h"
+#include "os/std_stream_file.h"
 #include "text/utf8.h"
 
 namespace flip::os {
@@ -56,33 +57,6 @@ std::expected<std::size_t, IoFailure> transferred(ssize_t n) {
 // Whether a size or an offset is past what the system's file offsets hold.
 bool beyond_off_t(std::uint64_t n) {
   return n > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-}
-
-// Hands the pieces to writev until all bytes are written. More than kMaxPieces pieces never
-// occur: callers pass a handful.
-std::optional<IoFailure> write_pieces(int fd, std::span<const std::string_view> pieces) {
-  constexpr std::size_t kMaxPieces = 16;
-  iovec iov[kMaxPieces];
-  std::size_t count = 0;
-  for (const std::string_view piece : pieces) {
-    if (piece.empty()) continue;
-    if (count == kMaxPieces) std::abort();
-    iov[count++] = {const_cast<char*>(piece.data()), piece.size()};
-  }
-  std::size_t first = 0;
-  while (first < count) {
-    auto n = retrying(
-        [&] { return transferred(::writev(fd, iov + first, static_cast<int>(count - first))); });
-    if (!n) return std::move(n.error());
-    if (*n == 0) return IoFailure::from_fixed(kWriteZero);
-    std::size_t left = *n;
-    while (first < count && left >= iov[first].iov_len) left -= iov[first++].iov_len;
-    if (first < count) {
-      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
-      iov[first].iov_len -= left;
-    }
-  }
-  return std::nullopt;
 }
 
 // A file never takes the number of a standard stream that the process does not have, since
@@ -118,19 +92,6 @@ std::expected<int, IoFailure> open_path(const OsString& path, int flags) {
 void init_process() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-}
-
-std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string_view> pieces) {
-  const int fd = descriptor(stream);
-  auto failure = write_pieces(fd, pieces);
-  // A closed descriptor is a stream the process does not have: its output is swallowed. One
-  // that is open but not for writing (EBADF too) is a stream that failed.
-  if (failure && std::holds_alternative<IoFailure::OsCode>(failure->representation()) &&
-      std::get<IoFailure::OsCode>(failure->representation()).code == EBADF &&
-      ::fcntl(fd, F_GETFD) == -1) {
-    return std::nullopt;
-  }
-  return failure;
 }
 
 std::optional<FileIdentity> std_file_identity(StdStream stream) {
@@ -217,11 +178,6 @@ class PosixConsole final : public Console {
   std::optional<IoFailure> set_text_attribute(Handle, std::uint16_t) override {
     return IoFailure::from_kind(IoFailureKind::Unsupported);
   }
-  std::expected<std::size_t, IoFailure> write(StdStream stream, std::string_view bytes) override {
-    return retrying(
-        [&] { return transferred(::write(descriptor(stream), bytes.data(), bytes.size())); });
-  }
-  std::optional<IoFailure> flush(StdStream) override { return std::nullopt; }
 };
 
 }  // namespace
@@ -237,12 +193,16 @@ FileTime file_time(const timespec& t) {
   return {static_cast<std::int64_t>(t.tv_sec), static_cast<std::uint32_t>(t.tv_nsec)};
 }
 
+// Whether a file closes its descriptor: a file the program opened does; a standard stream,
+// which belongs to the process, does not.
+enum class Ownership { Owned, Borrowed };
+
 // A file on an open descriptor: one system call per operation.
 class PosixFile final : public RawFile {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, Ownership ownership) : fd_(fd), ownership_(ownership) {}
   ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && ownership_ == Ownership::Owned) ::close(fd_);
   }
 
   std::expected<FileInfo, IoFailure> info() override {
@@ -274,8 +234,19 @@ class PosixFile final : public RawFile {
     return map_file(fd_, offset, size);
   }
 
-  std::expected<std::size_t, IoFailure> write(std::span<const char> bytes) override {
-    return transferred(::write(fd_, bytes.data(), std::min(bytes.size(), kMaxTransfer)));
+  // One piece with write, several with writev; at most kMaxTransfer bytes either way.
+  std::expected<std::size_t, IoFailure> write(std::span<const std::string_view> pieces) override {
+    if (pieces.size() == 1) {
+      return transferred(::write(fd_, pieces[0].data(), std::min(pieces[0].size(), kMaxTransfer)));
+    }
+    iovec iov[kMaxWritePieces];
+    std::size_t count = 0;
+    for (std::size_t room = kMaxTransfer; count < pieces.size() && room > 0; ++count) {
+      const std::size_t n = std::min(pieces[count].size(), room);
+      iov[count] = {const_cast<char*>(pieces[count].data()), n};
+      room -= n;
+    }
+    return transferred(::writev(fd_, iov, static_cast<int>(count)));
   }
 
   std::optional<IoFailure> reserve(std::uint64_t size) override {
@@ -312,9 +283,10 @@ class PosixFile final : public RawFile {
     return std::nullopt;
   }
 
-  // The descriptor is released even when close reports a failure.
+  // The descriptor is released even when close reports a failure. A borrowed one stays open.
   std::optional<IoFailure> close() override {
     const int fd = std::exchange(fd_, -1);
+    if (ownership_ == Ownership::Borrowed) return std::nullopt;
     if (::close(fd) != 0) return last_error();
     return std::nullopt;
   }
@@ -338,13 +310,33 @@ class PosixFile final : public RawFile {
   }
 
   int fd_;
+  Ownership ownership_;
 };
 
 std::expected<File, IoFailure> open_file(const OsString& path, int flags) {
   auto fd = open_path(path, flags);
   if (!fd) return std::unexpected(std::move(fd.error()));
-  return File(std::make_unique<PosixFile>(*fd));
+  return File(std::make_unique<PosixFile>(*fd, Ownership::Owned));
 }
+
+// A closed descriptor is a stream the process does not have. One that is open but not for
+// writing fails with EBADF too, and is a stream whose writes fail.
+bool lacks_stream(StdStream stream, const IoFailure& failure) {
+  const auto* code = std::get_if<IoFailure::OsCode>(&failure.representation());
+  return code != nullptr && code->code == EBADF && ::fcntl(descriptor(stream), F_GETFD) == -1;
+}
+
+// The parts of one standard stream, which live for the whole run. Nothing is asked of the
+// system until the first write.
+struct StdStreamParts {
+  explicit StdStreamParts(StdStream stream)
+      : system(descriptor(stream), Ownership::Borrowed),
+        raw(stream, system, lacks_stream, false),
+        file(File::lasting(raw)) {}
+  PosixFile system;
+  StdStreamFile raw;
+  File file;
+};
 
 // Signals whose default action ends the process at the user's or the system's request.
 constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -424,7 +416,7 @@ class PosixFileSystem final : public FileSystem {
       (void)::unlink(path.bytes().c_str());
       return std::unexpected(std::move(moved.error()));
     }
-    return File(std::make_unique<PosixFile>(*moved));
+    return File(std::make_unique<PosixFile>(*moved, Ownership::Owned));
   }
   std::optional<IoFailure> rename_new(const OsString& from, const OsString& to) override {
     if (auto failure = no_nul(from)) return failure;
@@ -455,6 +447,8 @@ class PosixFileSystem final : public FileSystem {
     const sigset_t set = interrupting_signals();
     (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   }
+  File& std_stream(StdStream stream) override { return lasting_std_stream<StdStreamParts>(stream); }
+
   // The handler never sees the path change under it: the pointer is cleared first.
   void remove_on_interrupt(const OsString& path) override {
     removed_on_interrupt.store(nullptr);

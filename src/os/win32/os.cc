@@ -14,6 +14,7 @@
 
 #include "os/console.h"
 #include "os/file_system.h"
+#include "os/std_stream_file.h"
 #include "os/win32/format_message.h"
 #include "os/win32/pty_pipe_name.h"
 #include "os/win32/windows_codes.h"
@@ -68,31 +69,19 @@ std::expected<std::size_t, IoFailure> write_once(HANDLE h, std::string_view byte
   return put;
 }
 
-std::optional<IoFailure> write_all(HANDLE h, std::string_view bytes) {
-  while (!bytes.empty()) {
-    auto put = write_once(h, bytes);
-    if (!put) return std::move(put.error());
-    if (*put == 0) return IoFailure::from_fixed(kWriteZero);
-    bytes.remove_prefix(*put);
-  }
-  return std::nullopt;
-}
-
-// Files and pipes take the bytes as they are; small pieces go out together in one write.
-std::optional<IoFailure> write_bytes(HANDLE h, std::span<const std::string_view> pieces) {
+// Files and pipes take the bytes as they are, in one WriteFile: a first piece of kGatherSize
+// bytes or more goes alone, smaller ones are gathered, as many whole pieces as fit.
+std::expected<std::size_t, IoFailure> write_gathered(HANDLE h,
+                                                     std::span<const std::string_view> pieces) {
+  if (pieces.size() == 1 || pieces[0].size() >= kGatherSize) return write_once(h, pieces[0]);
   char gathered[kGatherSize];
   std::size_t used = 0;
   for (const std::string_view piece : pieces) {
-    if (used + piece.size() <= kGatherSize) {
-      std::memcpy(gathered + used, piece.data(), piece.size());
-      used += piece.size();
-      continue;
-    }
-    if (auto failure = write_all(h, {gathered, used})) return failure;
-    used = 0;
-    if (auto failure = write_all(h, piece)) return failure;
+    if (used + piece.size() > kGatherSize) break;
+    std::memcpy(gathered + used, piece.data(), piece.size());
+    used += piece.size();
   }
-  return write_all(h, {gathered, used});
+  return write_once(h, {gathered, used});
 }
 
 // The first chunk of `bytes` for the console: at most kConsoleChunk bytes, ending between
@@ -103,41 +92,33 @@ std::string_view console_chunk(std::string_view bytes) {
   return cut == 0 ? chunk : chunk.substr(0, cut);
 }
 
-// One chunk of UTF-8 (at most kConsoleChunk bytes) to the console, as UTF-16 through the
-// wide-character call. Nothing is allocated: the report of a failed allocation comes this way.
-std::optional<IoFailure> write_console_chunk(HANDLE h, std::string_view bytes) {
-  char16_t units[kConsoleChunk];
-  std::size_t left = utf16_from_wtf8(bytes.substr(0, kConsoleChunk), units);
-  const wchar_t* p = reinterpret_cast<const wchar_t*>(units);
-  while (left > 0) {
-    DWORD put = 0;
-    if (!::WriteConsoleW(h, p, static_cast<DWORD>(left), &put, nullptr)) return last_error();
-    if (put == 0) return IoFailure::from_fixed(kWriteZero);
-    p += put;
-    left -= put;
-  }
-  return std::nullopt;
-}
-
-// A console gets the pieces as one UTF-8 stream, cut into chunks of at most kConsoleChunk
-// bytes that end between characters, so no character is split across two wide writes.
-std::optional<IoFailure> write_console(HANDLE h, std::span<const std::string_view> pieces) {
+// One write to a console: the pieces are one UTF-8 stream, of which a chunk of at most
+// kConsoleChunk bytes, ending between characters unless the pieces end first, goes to the
+// wide-character call as UTF-16, so that no character is split across two writes. Says how
+// many bytes the units it accepted stand for. Nothing is allocated: the report of a failed
+// allocation comes this way.
+std::expected<std::size_t, IoFailure> write_console(HANDLE h,
+                                                    std::span<const std::string_view> pieces) {
   char staged[kConsoleChunk];
   std::size_t used = 0;
-  for (std::string_view piece : pieces) {
-    while (!piece.empty()) {
-      const std::size_t n = std::min(piece.size(), kConsoleChunk - used);
-      std::memcpy(staged + used, piece.data(), n);
-      used += n;
-      piece.remove_prefix(n);
-      if (used < kConsoleChunk) continue;
-      const std::size_t cut = console_chunk({staged, used}).size();
-      if (auto failure = write_console_chunk(h, {staged, cut})) return failure;
-      std::memmove(staged, staged + cut, used - cut);
-      used -= cut;
-    }
+  std::size_t total = 0;
+  for (const std::string_view piece : pieces) {
+    const std::size_t n = std::min(piece.size(), kConsoleChunk - used);
+    std::memcpy(staged + used, piece.data(), n);
+    used += n;
+    total += piece.size();
   }
-  return write_console_chunk(h, {staged, used});
+  std::string_view chunk(staged, used);
+  if (total > used) chunk = console_chunk(chunk);
+  char16_t units[kConsoleChunk];
+  const std::size_t count = utf16_from_wtf8(chunk, units);
+  DWORD put = 0;
+  if (!::WriteConsoleW(h, reinterpret_cast<const wchar_t*>(units), static_cast<DWORD>(count), &put,
+                       nullptr)) {
+    return std::unexpected(last_error());
+  }
+  if (put >= count) return chunk.size();
+  return wtf8_length_of_units(chunk, put);
 }
 
 // The path in the form the file system takes: UTF-16, with the extended-length prefix when the
@@ -171,17 +152,7 @@ std::expected<HANDLE, IoFailure> open_path(const OsString& path, DWORD access, D
   return h;
 }
 
-// One write of a standard stream: on a console, one chunk converted to UTF-16; elsewhere one
-// WriteFile. Says how many bytes were taken.
-std::expected<std::size_t, IoFailure> write_std_once(HANDLE h, std::string_view bytes) {
-  if (!is_console(h)) return write_once(h, bytes);
-  const std::string_view chunk = console_chunk(bytes);
-  if (auto failure = write_console_chunk(h, chunk)) return std::unexpected(std::move(*failure));
-  return chunk.size();
-}
-
-// The console calls of the colour writer. Nothing is buffered above the system, so a flush has
-// nothing to do.
+// The console attribute calls of the colour writer.
 class Win32Console final : public Console {
  public:
   std::optional<Handle> std_handle(StdStream stream) override {
@@ -200,12 +171,6 @@ class Win32Console final : public Console {
     if (!::SetConsoleTextAttribute(reinterpret_cast<HANDLE>(handle), word)) return last_error();
     return std::nullopt;
   }
-  std::expected<std::size_t, IoFailure> write(StdStream stream, std::string_view bytes) override {
-    HANDLE h = os::std_handle(stream);
-    if (h == nullptr) return bytes.size();  // a stream the process does not have swallows
-    return write_std_once(h, bytes);
-  }
-  std::optional<IoFailure> flush(StdStream) override { return std::nullopt; }
 };
 
 // The system message tables through the real calls.
@@ -231,12 +196,6 @@ class SystemMessageTables final : public MessageTables {
 // parent set are kept.
 void init_process() {
   ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS);
-}
-
-std::optional<IoFailure> write_std(StdStream stream, std::span<const std::string_view> pieces) {
-  HANDLE h = std_handle(stream);
-  if (h == nullptr) return std::nullopt;
-  return is_console(h) ? write_console(h, pieces) : write_bytes(h, pieces);
 }
 
 std::optional<FileIdentity> std_file_identity(StdStream stream) {
@@ -353,12 +312,18 @@ bool cannot_reserve(DWORD code) {
          code == ERROR_CALL_NOT_IMPLEMENTED || code == ERROR_INVALID_PARAMETER;
 }
 
-// A file on an open handle: one system call per operation.
+// Whether a file closes its handle: a file the program opened does; a standard stream, which
+// belongs to the process, does not.
+enum class Ownership { Owned, Borrowed };
+
+// A file on an open handle: one system call per operation. A console's writes are its own
+// (write_console); the other operations are the same.
 class Win32File final : public RawFile {
  public:
-  explicit Win32File(HANDLE h) : h_(h) {}
+  Win32File(HANDLE h, Ownership ownership, bool console = false)
+      : h_(h), ownership_(ownership), console_(console) {}
   ~Win32File() override {
-    if (h_ != nullptr) ::CloseHandle(h_);
+    if (h_ != nullptr && ownership_ == Ownership::Owned) ::CloseHandle(h_);
   }
 
   // Devices (NUL, CON, COM1) and pipes are not disk files: they have no size to trust and
@@ -407,8 +372,8 @@ class Win32File final : public RawFile {
     return got;
   }
 
-  std::expected<std::size_t, IoFailure> write(std::span<const char> bytes) override {
-    return write_once(h_, {bytes.data(), bytes.size()});
+  std::expected<std::size_t, IoFailure> write(std::span<const std::string_view> pieces) override {
+    return console_ ? write_console(h_, pieces) : write_gathered(h_, pieces);
   }
 
   // A file system that cannot reserve is written without.
@@ -455,22 +420,43 @@ class Win32File final : public RawFile {
     return std::nullopt;
   }
 
-  // The handle is released even when CloseHandle reports a failure.
+  // The handle is released even when CloseHandle reports a failure. A borrowed one stays open.
   std::optional<IoFailure> close() override {
     HANDLE h = std::exchange(h_, nullptr);
+    if (ownership_ == Ownership::Borrowed) return std::nullopt;
     if (!::CloseHandle(h)) return last_error();
     return std::nullopt;
   }
 
  private:
   HANDLE h_;
+  Ownership ownership_;
+  bool console_;
 };
 
 std::expected<File, IoFailure> open_file(const OsString& path, DWORD access, DWORD disposition) {
   auto h = open_path(path, access, disposition);
   if (!h) return std::unexpected(std::move(h.error()));
-  return File(std::make_unique<Win32File>(*h));
+  return File(std::make_unique<Win32File>(*h, Ownership::Owned));
 }
+
+// Only a stream without a handle is one that the process does not have.
+bool lacks_stream(StdStream, const IoFailure&) {
+  return false;
+}
+
+// The parts of one standard stream, which live for the whole run: no handle is a stream the
+// process does not have; a console is written through the wide-character call.
+struct StdStreamParts {
+  StdStreamParts(StdStream stream, HANDLE h)
+      : system(h, Ownership::Borrowed, h != nullptr && is_console(h)),
+        raw(stream, system, lacks_stream, h == nullptr),
+        file(File::lasting(raw)) {}
+  explicit StdStreamParts(StdStream stream) : StdStreamParts(stream, std_handle(stream)) {}
+  Win32File system;
+  StdStreamFile raw;
+  File file;
+};
 
 // Signalled whenever no hold is in force; console events wait for it.
 HANDLE interrupts_released = nullptr;
@@ -550,7 +536,7 @@ class Win32FileSystem final : public FileSystem {
     auto h = open_path(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                        owner_only.attributes());
     if (!h) return std::unexpected(std::move(h.error()));
-    return File(std::make_unique<Win32File>(*h));
+    return File(std::make_unique<Win32File>(*h, Ownership::Owned));
   }
   std::optional<IoFailure> rename_new(const OsString& from, const OsString& to) override {
     auto source = system_path(from);
@@ -593,6 +579,8 @@ class Win32FileSystem final : public FileSystem {
     ::SetEvent(interrupts_released);
     ::SetConsoleCtrlHandler(wait_for_release, FALSE);
   }
+  File& std_stream(StdStream stream) override { return lasting_std_stream<StdStreamParts>(stream); }
+
   // The path changes only while no handler of this kind is registered. Handlers are called
   // from the last registered on, so one that holds events comes before this one.
   void remove_on_interrupt(const OsString& path) override {

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "os/os.h"
 
@@ -93,6 +95,25 @@ TEST_F(PosixFileSystemTest, WritesWithoutCuttingUntilTheEndIsSet) {
   EXPECT_FALSE(file->set_end_of_file(3));
   EXPECT_FALSE(file->close());
   EXPECT_EQ(get("f"), "new");
+}
+
+// Several pieces go out through writev, a group at a time: more pieces than one call takes,
+// empty ones among them, and one larger than a pipe's buffer.
+TEST_F(PosixFileSystemTest, WritesPiecesInOrder) {
+  const std::string large(1 << 20, 'L');
+  std::vector<std::string_view> pieces = {"head ", "", large};
+  std::string expected = "head " + large;
+  for (int i = 0; i < 20; ++i) {
+    pieces.emplace_back(i % 2 ? "" : "ab");
+    expected += i % 2 ? "" : "ab";
+  }
+  auto file = files_.open_for_writing(OsString(path("f")));
+  ASSERT_TRUE(file);
+  const WriteOutcome outcome = file->write_all(pieces);
+  EXPECT_FALSE(outcome.failure);
+  EXPECT_EQ(outcome.written, expected.size());
+  EXPECT_FALSE(file->close());
+  EXPECT_TRUE(get("f") == expected);
 }
 
 TEST_F(PosixFileSystemTest, ReadsFromAnOffsetToTheEnd) {

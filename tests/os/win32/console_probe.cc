@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
   const std::string_view pieces[] = {text};
   report("long text", outcome(flip::os::write_std(StdStream::Output, pieces)));
 
-  flip::ConsoleAttributeWriter writer(StdStream::Output, console,
-                                      flip::process_initial_attributes());
+  flip::ConsoleAttributeWriter writer(StdStream::Output,
+                                      flip::os::system_file_system().std_stream(StdStream::Output),
+                                      console, flip::process_initial_attributes());
   report("colour writer", outcome(writer.write_text("\x1b[1m\x1b[31merror:\x1b[0m plain\n")));
   auto file = flip::os::system_file_system().open_for_writing(flip::OsString(argv[1]));
   if (!file || file->set_end_of_file(0) || file->write_all(lines).failure || file->close()) {
