@@ -45,23 +45,13 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${debian}/copyright
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.Debian.in ${debian}/changelog.Debian
                @ONLY)
 
-# gzip -n leaves the name and time of the input out of the compressed file.
-find_program(FLIP_GZIP gzip REQUIRED)
-set(compressed)
-foreach(pair "${FLIP_MANUAL_PAGE}:flip-text.1.gz" "${PROJECT_SOURCE_DIR}/CHANGELOG.md:changelog.gz"
-             "${debian}/changelog.Debian:changelog.Debian.gz")
-  string(REGEX REPLACE ":[^:]*$" "" input "${pair}")
-  string(REGEX REPLACE "^.*:" "${debian}/" output "${pair}")
-  add_custom_command(OUTPUT ${output} COMMAND ${FLIP_GZIP} -9n -c ${input} > ${output}
-                     DEPENDS ${input} VERBATIM)
-  list(APPEND compressed ${output})
-endforeach()
+flip_gzip_files(compressed ${debian} "${FLIP_MANUAL_PAGE}:flip-text.1.gz"
+                "${PROJECT_SOURCE_DIR}/CHANGELOG.md:changelog.gz"
+                "${debian}/changelog.Debian:changelog.Debian.gz")
 add_custom_target(flip_debian_files ALL DEPENDS ${compressed})
 
 install(FILES ${debian}/flip-text.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${debian}/copyright ${debian}/changelog.gz ${debian}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/flip-text)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME flip-text)
 
-set(CPACK_DEBIAN_PACKAGE_RELEASE ${FLIP_DEBIAN_REVISION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${FLIP_PACKAGE_REVISION})

@@ -2,6 +2,22 @@
 # What `cmake --install` puts where, and the Debian package built from the same rules.
 include(GNUInstallDirs)
 
+# Compresses each INPUT:NAME pair into DIRECTORY/NAME when the project is built, as packages
+# keep manual pages and changelogs, and sets OUT to the compressed files. gzip -n leaves the
+# input's name and time out, so that the same input gives the same bytes.
+function(flip_gzip_files out directory)
+  find_program(FLIP_GZIP gzip REQUIRED)
+  set(compressed)
+  foreach(pair IN LISTS ARGN)
+    string(REGEX REPLACE ":[^:]*$" "" input "${pair}")
+    string(REGEX REPLACE "^.*:" "${directory}/" output "${pair}")
+    add_custom_command(OUTPUT ${output} COMMAND ${FLIP_GZIP} -9n -c ${input} > ${output}
+                       DEPENDS ${input} VERBATIM)
+    list(APPEND compressed ${output})
+  endforeach()
+  set(${out} ${compressed} PARENT_SCOPE)
+endfunction()
+
 # The documents that go wherever the program goes (the Debian package has its own copyright file
 # and changelogs instead).
 set(FLIP_DOCUMENTS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/PERFORMANCE.md
@@ -21,11 +37,28 @@ else()
                     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/flip-text\"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
-  # The page carries the project version, so it is configured rather than copied.
+  # The page carries the project version, so it is configured rather than copied, and whom
+  # to send bug reports to: the packager who built this copy, once named, else the project.
+  if(FLIP_PACKAGE_MAINTAINER MATCHES "^PLACEHOLDER")
+    set(FLIP_BUG_REPORTS "the flip\\-text developers, where you got its sources")
+  else()
+    string(REPLACE "\\" "\\e" maintainer "${FLIP_PACKAGE_MAINTAINER}")
+    string(REPLACE "-" "\\-" maintainer "${maintainer}")
+    set(FLIP_BUG_REPORTS "${maintainer}, who built this copy")
+  endif()
   set(FLIP_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/flip-text.1)
   configure_file(${PROJECT_SOURCE_DIR}/man/flip-text.1.in ${FLIP_MANUAL_PAGE} @ONLY)
-  if(NOT FLIP_DEBIAN_PACKAGE)
+  if(FLIP_RPM_PACKAGE)
+    # RPM systems keep the licence apart from the documents.
+    list(REMOVE_ITEM FLIP_DOCUMENTS ${PROJECT_SOURCE_DIR}/LICENSE)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses/${PROJECT_NAME})
+  endif()
+  # The packages install the page compressed.
+  if(NOT FLIP_DEBIAN_PACKAGE AND NOT FLIP_RPM_PACKAGE)
     install(FILES ${FLIP_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  if(NOT FLIP_DEBIAN_PACKAGE)
     install(FILES ${FLIP_DOCUMENTS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
   endif()
   set(completion ${PROJECT_SOURCE_DIR}/completion)
@@ -38,6 +71,8 @@ endif()
 
 set(CPACK_PACKAGE_NAME flip-text)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The archives are named after the release: the version and its revision.
+set(FLIP_RELEASE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${FLIP_PACKAGE_REVISION})
 set(CPACK_PACKAGE_CONTACT ${FLIP_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reverse text or UTF-8 files, character by character")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -73,9 +108,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # the statically linked release build makes portable to any Linux of its architecture.
   if(FLIP_DEBIAN_PACKAGE)
     set(CPACK_GENERATOR DEB)
+  elseif(FLIP_RPM_PACKAGE)
+    set(CPACK_GENERATOR RPM)
   else()
     set(CPACK_GENERATOR TGZ)
-    set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
+    set(CPACK_PACKAGE_FILE_NAME ${FLIP_RELEASE_NAME}-${CMAKE_SYSTEM_PROCESSOR}-linux)
   endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -87,6 +124,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   endif()
   if(FLIP_DEBIAN_PACKAGE)
     include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
+  elseif(FLIP_RPM_PACKAGE)
+    include(${CMAKE_CURRENT_LIST_DIR}/rpm.cmake)
   endif()
 endif()
 
@@ -96,7 +135,7 @@ if(WIN32)
   # The program is stripped when it is linked; stripping it again would write the time into
   # its header.
   set(CPACK_STRIP_FILES OFF)
-  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-windows)
+  set(CPACK_PACKAGE_FILE_NAME ${FLIP_RELEASE_NAME}-${CMAKE_SYSTEM_PROCESSOR}-windows)
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/sha256sums.cmake)
 endif()
 
@@ -111,10 +150,24 @@ if(FLIP_TEST_PACKAGE AND FLIP_DEBIAN_PACKAGE AND CMAKE_SYSTEM_NAME STREQUAL "Lin
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/install/check_package.py
                    --cpack ${CMAKE_CPACK_COMMAND} --build-dir ${PROJECT_BINARY_DIR}
                    --source-dir ${PROJECT_SOURCE_DIR} --page ${FLIP_MANUAL_PAGE}
-                   --version ${PROJECT_VERSION}-${FLIP_DEBIAN_REVISION}
+                   --version ${PROJECT_VERSION}-${FLIP_PACKAGE_REVISION}
                    --source-date-epoch ${FLIP_SOURCE_DATE_EPOCH}
                    --zsh-dir ${FLIP_ZSH_COMPLETION_DIR} --scratch ${PROJECT_BINARY_DIR}/package-test)
   set_tests_properties(package.deb PROPERTIES LABELS package)
+endif()
+
+if(FLIP_TEST_PACKAGE AND FLIP_RPM_PACKAGE)
+  enable_testing()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME package.rpm
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/install/check_rpm.py
+                   --cpack ${CMAKE_CPACK_COMMAND} --build-dir ${PROJECT_BINARY_DIR}
+                   --source-dir ${PROJECT_SOURCE_DIR} --page ${FLIP_MANUAL_PAGE}
+                   --version ${PROJECT_VERSION} --revision ${FLIP_PACKAGE_REVISION}
+                   --source-date-epoch ${FLIP_SOURCE_DATE_EPOCH}
+                   --rpmlint-config ${PROJECT_SOURCE_DIR}/cmake/rpm/rpmlint.toml
+                   --scratch ${PROJECT_BINARY_DIR}/package-test)
+  set_tests_properties(package.rpm PROPERTIES LABELS package)
 endif()
 
 if(FLIP_TEST_PACKAGE AND WIN32)
@@ -125,6 +178,7 @@ if(FLIP_TEST_PACKAGE AND WIN32)
                    --cpack ${CMAKE_CPACK_COMMAND} --cmake ${CMAKE_COMMAND}
                    --build-dir ${PROJECT_BINARY_DIR} --source-dir ${PROJECT_SOURCE_DIR}
                    --toolchain ${CMAKE_TOOLCHAIN_FILE} --version ${PROJECT_VERSION}
+                   --revision ${FLIP_PACKAGE_REVISION}
                    --scratch ${PROJECT_BINARY_DIR}/package-test)
   set_tests_properties(package.windows PROPERTIES LABELS package)
 endif()

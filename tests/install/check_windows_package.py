@@ -6,7 +6,7 @@ versions, no debug sections, no link time). Then builds the program twice more, 
 trees at other paths, and expects the same bytes each time.
 
   check_windows_package.py --cpack CPACK --cmake CMAKE --build-dir DIR --source-dir DIR
-                           --toolchain FILE --version VERSION --scratch DIR
+                           --toolchain FILE --version VERSION --revision N --scratch DIR
 """
 
 import argparse
@@ -223,12 +223,12 @@ def build_program(args, tree: str) -> bytes:
 def main() -> int:
     parser = argparse.ArgumentParser()
     for option in ("--cpack", "--cmake", "--build-dir", "--source-dir", "--toolchain",
-                   "--version", "--scratch"):
+                   "--version", "--revision", "--scratch"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
 
     shutil.rmtree(args.scratch, ignore_errors=True)
-    name = f"flip-text-{args.version}-x86_64-windows"
+    name = f"flip-text-{args.version}-{args.revision}-x86_64-windows"
     first = make_archive(args, os.path.join(args.scratch, "first"))
     # The second archive is made on a later second, so that a time stamp taken from the clock
     # would differ.
