@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "driver.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
 #include "cli/parser.h"
-#include "io/output_file.h"
+#include "cli/screens.h"
+#include "io/byte_buffer.h"
+#include "io/file_run.h"
 #include "io/text_file.h"
 #include "os/exit_status.h"
 #include "os/os.h"
@@ -11,34 +18,21 @@
 namespace flip {
 namespace {
 
-// Reverses the text in its own buffer, so that the process holds one copy of it.
-void reverse_in_place(ByteBuffer& text, const Cli& cli) {
-  if (cli.file && cli.line_by_line) {
-    text.truncate(reverse_lines_in_place(text.bytes()));
-  } else {
-    reverse_text_in_place(text.bytes());
-  }
-}
-
-// `source`: the input file the result was made from, if any.
-RunOutcome deliver(ByteBuffer result, const Cli& cli,
-                   const std::optional<os::FileIdentity>& source) {
-  if (!cli.output) return Print{std::move(result)};
-  if (auto failure = write_text_file(*cli.output, result.view(), source)) {
-    return Failed{std::move(*failure)};
-  }
-  return Written{};
-}
-
-// Hands the pieces of a reversal to the output file.
-class OutputSink final : public ByteSink {
- public:
-  explicit OutputSink(OutputFile& output) : output_(output) {}
-  bool put(std::span<const char> bytes) override { return output_.write(bytes); }
-
- private:
-  OutputFile& output_;
+// How a run ended: its result printed or written; a failure of a file, reported; or a failure
+// of standard output while it printed the result.
+struct Done {};
+struct Failed {
+  IoFailure failure;
 };
+struct PrintFailed {
+  IoFailure failure;
+};
+using RunOutcome = std::variant<Done, Failed, PrintFailed>;
+
+RunOutcome failed_if(std::optional<IoFailure> failure) {
+  if (failure) return Failed{std::move(*failure)};
+  return Done{};
+}
 
 // Hands the pieces of a reversal to standard output; a failed write stops the reversal.
 class StdoutSink final : public ByteSink {
@@ -51,36 +45,47 @@ class StdoutSink final : public ByteSink {
   std::optional<IoFailure> failure;
 };
 
-// The output file is opened once the input is checked. An output that is the input file itself
-// is rewritten from a copy in memory; any other receives the reversal piece by piece. A read
-// failure on the way is reported before the output's own: the output then holds the first part
-// of the result.
-RunOutcome write_reversal(FileReversal& reversal, const OsString& path, const Cli& cli) {
-  auto output = OutputFile::open(os::system_file_system(), path);
-  if (!output) return Failed{std::move(output.error())};
-  if (reversal.identity() && output->identity() == reversal.identity()) {
-    auto whole = reversal.read_whole();
-    if (!whole) return Failed{std::move(whole.error())};
-    reverse_in_place(*whole, cli);
-    if (output->begin(whole->size(), reversal.identity())) (void)output->write(whole->bytes());
-  } else if (output->begin(reversal.length(), reversal.identity())) {
-    OutputSink sink(*output);
-    if (auto failure = reversal.write_to(sink)) {
-      (void)output->finish();
-      return Failed{std::move(*failure)};
-    }
+// The result, and the line feed after it, on standard output.
+RunOutcome print_text(std::string_view text) {
+  const std::string_view pieces[] = {text, "\n"};
+  if (auto failure = os::write_std(os::StdStream::Output, pieces)) {
+    return PrintFailed{std::move(*failure)};
   }
-  if (auto failure = output->finish()) return Failed{std::move(*failure)};
-  return Written{};
+  return Done{};
 }
 
-// A standard stream failed while the result or the first error line was printed: the
-// process stops with a short report instead of the usual exit stage.
-[[noreturn]] void fatal_print_failure(std::string_view stream, const IoFailure& failure) {
+// Prints the reversal of a file as it is made, and the line feed after it.
+RunOutcome print_file(FileRun& run, const OsString& path, ReversalMode mode) {
+  os::enlarge_std_pipe(os::StdStream::Output, os::file_piece_size());
+  StdoutSink sink;
+  auto read_failure =
+      run.print_reversal(path, mode, {sink, os::std_file_identity(os::StdStream::Output)});
+  if (sink.failure) return PrintFailed{std::move(*sink.failure)};
+  if (read_failure) return Failed{std::move(*read_failure)};
+  return print_text("");
+}
+
+// The four shapes of a command line: a text or a file, printed or written to a file.
+RunOutcome run(const Cli& cli, FileRun& file_run) {
+  if (cli.file) {
+    const OsString input(cli.input);
+    const ReversalMode mode = cli.line_by_line ? ReversalMode::Lines : ReversalMode::Whole;
+    if (cli.output) return failed_if(file_run.write_reversal(input, mode, *cli.output));
+    return print_file(file_run, input, mode);
+  }
+  ByteBuffer text = ByteBuffer::copy_of(cli.input);
+  reverse_text_in_place(text.bytes());
+  if (cli.output) return failed_if(write_text_file(*cli.output, text.view()));
+  return print_text(text.view());
+}
+
+// A standard stream failed while the result or the first error line was printed: a short
+// report instead of the usual exit stage.
+int report_print_failure(std::string_view stream, const IoFailure& failure) {
   const std::string message = message_form(failure);
   const std::string_view pieces[] = {"failed printing to ", stream, ": ", message, "\n"};
   (void)os::write_std(os::StdStream::Error, pieces);
-  os::exit_process(kExitFatal);
+  return kExitFatal;
 }
 
 std::optional<IoFailure> write_error_line(std::string_view form) {
@@ -91,59 +96,29 @@ std::optional<IoFailure> write_error_line(std::string_view form) {
 // The two "Error: " lines of a failure; the exit stage's line may fail without changing
 // anything.
 int report_failure(const IoFailure& failure) {
-  if (auto failed = write_error_line(message_form(failure))) fatal_print_failure("stderr", *failed);
+  if (auto failed = write_error_line(message_form(failure))) {
+    return report_print_failure("stderr", *failed);
+  }
   (void)write_error_line(structured_form(failure));
   return kExitIoFailure;
 }
 
-// Prints the reversal of a checked file as it is made, and the line feed after it.
-int print_reversal(FileReversal& reversal) {
-  os::enlarge_std_pipe(os::StdStream::Output, os::file_piece_size());
-  StdoutSink sink;
-  auto read_failure = reversal.write_to(sink);
-  if (sink.failure) fatal_print_failure("stdout", *sink.failure);
-  if (read_failure) return report_failure(*read_failure);
-  const std::string_view line_feed[] = {"\n"};
-  if (auto failure = os::write_std(os::StdStream::Output, line_feed)) {
-    fatal_print_failure("stdout", *failure);
+int report(const RunOutcome& outcome) {
+  if (const auto* failed = std::get_if<Failed>(&outcome)) return report_failure(failed->failure);
+  if (const auto* failed = std::get_if<PrintFailed>(&outcome)) {
+    return report_print_failure("stdout", failed->failure);
   }
   return kExitSuccess;
 }
 
 }  // namespace
 
-RunOutcome run(const Cli& cli) {
-  if (!cli.file) {
-    ByteBuffer text = ByteBuffer::copy_of(cli.input);
-    reverse_in_place(text, cli);
-    return deliver(std::move(text), cli, std::nullopt);
-  }
-  const ReversalMode mode = cli.line_by_line ? ReversalMode::Lines : ReversalMode::Whole;
-  const auto printed_to = cli.output ? std::nullopt : os::std_file_identity(os::StdStream::Output);
-  auto checked = check_text_file(OsString(cli.input), mode, printed_to);
-  if (!checked) return Failed{std::move(checked.error())};
-  if (auto* read = std::get_if<TextFile>(&*checked)) {
-    reverse_in_place(read->text, cli);
-    return deliver(std::move(read->text), cli, read->identity);
-  }
-  auto& reversal = std::get<FileReversal>(*checked);
-  if (!cli.output) return PrintReversal{std::move(reversal)};
-  return write_reversal(reversal, *cli.output, cli);
-}
-
 int process_main(std::span<const OsString> args) {
-  const Cli cli = parse_command_line(args);
-  RunOutcome outcome = run(cli);
-  if (auto* print = std::get_if<Print>(&outcome)) {
-    const std::string_view pieces[] = {print->text.view(), "\n"};
-    if (auto failure = os::write_std(os::StdStream::Output, pieces)) {
-      fatal_print_failure("stdout", *failure);
-    }
-    return kExitSuccess;
-  }
-  if (auto* print = std::get_if<PrintReversal>(&outcome)) return print_reversal(print->reversal);
-  if (auto* failed = std::get_if<Failed>(&outcome)) return report_failure(failed->failure);
-  return kExitSuccess;
+  const auto cli = parse_command_line(args);
+  if (!cli) return show_outcome(cli.error(), program_name(args));
+  // The run outlives its report: interrupts that a rewrite holds act once it is written.
+  FileRun file_run;
+  return report(run(*cli, file_run));
 }
 
 }  // namespace flip

@@ -213,30 +213,37 @@ inline os::File scripted(FakeFile& file) {
 // Every path names the one file, but for the one that create_new made (`made`, from then on
 // at the path it was made or renamed to, until it is removed). Without `made`, create_new
 // fails as in a directory the process may not write to (kind PermissionDenied); a second one
-// finds the name taken (kind AlreadyExists). Every call on the file
-// system is logged in the first file's log. The standard streams are scripted files of their
-// own, which are not disk files.
+// finds the name taken (kind AlreadyExists). With two files, every file opened for reading is
+// the first and every file opened for writing the second. Every call on the file system is
+// logged in the log of the file opened for writing. The standard streams are scripted files
+// of their own, which are not disk files.
 class FakeFileSystem final : public os::FileSystem {
  public:
-  explicit FakeFileSystem(FakeFile& file, FakeFile* made = nullptr) : file_(file), made_(made) {
+  explicit FakeFileSystem(FakeFile& file, FakeFile* made = nullptr)
+      : read_(file), written_(&file), made_(made) {
     output.disk = false;
     error.disk = false;
   }
+  FakeFileSystem(FakeFile& read, FakeFile& written) : FakeFileSystem(read) { written_ = &written; }
   FakeFileSystem(const FakeFileSystem&) = delete;
   FakeFileSystem& operator=(const FakeFileSystem&) = delete;
 
   FakeFile output;
   FakeFile error;
 
-  std::expected<os::File, IoFailure> open_for_reading(const OsString&) override { return open(); }
-  std::expected<os::File, IoFailure> open_for_writing(const OsString&) override { return open(); }
+  std::expected<os::File, IoFailure> open_for_reading(const OsString&) override {
+    return open(read_);
+  }
+  std::expected<os::File, IoFailure> open_for_writing(const OsString&) override {
+    return open(*written_);
+  }
   std::expected<os::File, IoFailure> create_new(const OsString& path) override {
     if (!made_) return std::unexpected(IoFailure::from_kind(IoFailureKind::PermissionDenied));
     if (made_path_) return std::unexpected(IoFailure::from_kind(IoFailureKind::AlreadyExists));
     if (made_->open_code != 0) return std::unexpected(IoFailure::from_os_code(made_->open_code));
     log("create " + path.bytes());
     made_path_ = path.bytes();
-    return os::File(std::make_unique<detail::ScriptedFile>(*made_, file_.log, "new: "));
+    return os::File(std::make_unique<detail::ScriptedFile>(*made_, written_->log, "new: "));
   }
   std::optional<IoFailure> rename_new(const OsString& from, const OsString& to) override {
     if (!made_path_ || *made_path_ != from.bytes()) return IoFailure::from_os_code(2);
@@ -273,14 +280,15 @@ class FakeFileSystem final : public os::FileSystem {
   std::int32_t directory_flush_code = 0;  // the same for flush_directory_of
 
  private:
-  std::expected<os::File, IoFailure> open() {
-    if (file_.open_code != 0) return std::unexpected(IoFailure::from_os_code(file_.open_code));
-    return scripted(file_);
+  static std::expected<os::File, IoFailure> open(FakeFile& file) {
+    if (file.open_code != 0) return std::unexpected(IoFailure::from_os_code(file.open_code));
+    return scripted(file);
   }
-  void log(std::string entry) { file_.log.push_back(std::move(entry)); }
+  void log(std::string entry) { written_->log.push_back(std::move(entry)); }
 
-  FakeFile& file_;
-  FakeFile* made_;
+  FakeFile& read_;
+  FakeFile* written_;
+  FakeFile* made_ = nullptr;
   std::optional<std::string> made_path_;
   os::File output_stream_ = scripted(output);
   os::File error_stream_ = scripted(error);

@@ -283,10 +283,9 @@ class Parser {
 
 }  // namespace
 
-Cli parse_command_line(std::span<const OsString> args) {
-  const std::string program = args.empty() ? std::string(kCommandName) : usage_name(args.front());
+std::expected<Cli, ParseError> parse_command_line(std::span<const OsString> args) {
   const auto values = parse_arguments(args.empty() ? args : args.subspan(1));
-  if (!values) exit_with_outcome(values.error(), program);
+  if (!values) return std::unexpected(values.error());
   return fill_cli(*values);
 }
 
@@ -301,6 +300,10 @@ Cli fill_cli(const ArgValues& values) {
           .file = values.flag(ArgId::File),
           .output = output ? std::optional(*output) : std::nullopt,
           .line_by_line = values.flag(ArgId::LineByLine)};
+}
+
+std::string program_name(std::span<const OsString> args) {
+  return args.empty() ? std::string(kCommandName) : usage_name(args.front());
 }
 
 std::string usage_name(const OsString& program) {

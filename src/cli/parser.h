@@ -50,10 +50,9 @@ class ArgValues {
   std::array<std::optional<Value>, kArgCount> values_{};
 };
 
-// Parses the whole argument vector (its first element names the program). Returns the record,
-// or shows help, the version or an error and ends the process with the status exit_status
-// gives for it.
-Cli parse_command_line(std::span<const OsString> args);
+// Parses the whole argument vector (its first element names the program): the record, or the
+// outcome that takes its place (help, the version or an error; see show_outcome).
+[[nodiscard]] std::expected<Cli, ParseError> parse_command_line(std::span<const OsString> args);
 
 // Reads the argument vector without the program name. Stops at the first error, a help request
 // or a version request. Pure: no output, no process exit.
@@ -65,5 +64,9 @@ Cli fill_cli(const ArgValues& values);
 // The program name for usage lines, from the first element of the argument vector: its file
 // name when there is one and it is valid Unicode, else the command name "flip-text".
 std::string usage_name(const OsString& program);
+
+// The program name for the usage lines of a whole argument vector: usage_name of its first
+// element, or the command name when there is none.
+std::string program_name(std::span<const OsString> args);
 
 }  // namespace flip

@@ -337,7 +337,7 @@ StyledText render_outcome(const ParseError& error, std::string_view program) {
   }
 }
 
-void exit_with_outcome(const ParseError& error, std::string_view program) {
+int show_outcome(const ParseError& error, std::string_view program) {
   const StyledText text = render_outcome(error, program);
   const auto stream = is_request(error.kind) ? os::StdStream::Output : os::StdStream::Error;
   {
@@ -347,7 +347,7 @@ void exit_with_outcome(const ParseError& error, std::string_view program) {
     StyledWriter writer = open_styled_writer(stream);
     (void)writer.write_text(text);
   }
-  os::exit_process(exit_status(error.kind));
+  return exit_status(error.kind);
 }
 
 }  // namespace flip

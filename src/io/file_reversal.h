@@ -31,6 +31,7 @@
 #include <span>
 
 #include "io/byte_buffer.h"
+#include "io/byte_sink.h"
 #include "os/file_system.h"
 #include "os/io_failure.h"
 
@@ -40,14 +41,6 @@ inline constexpr FixedMessage kFileChanged{IoFailureKind::UnexpectedEof,
                                            "file changed while it was read"};
 
 enum class ReversalMode { Whole, Lines };
-
-// Where the pieces of a reversal go, in order.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  // Takes the next piece; false stops the reversal (the sink keeps the reason).
-  virtual bool put(std::span<const char> bytes) = 0;
-};
 
 class FileReversal {
  public:

@@ -11,37 +11,41 @@ std::expected<OutputFile, IoFailure> OutputFile::open(os::FileSystem& file_syste
   if (!file) return std::unexpected(std::move(file.error()));
   auto info = file->info();
   if (!info) return std::unexpected(std::move(info.error()));
-  return OutputFile(file_system, std::move(*file), *info);
+  return OutputFile(std::move(*file), *info);
 }
 
-OutputFile::OutputFile(os::FileSystem& file_system, os::File file, os::FileInfo info)
-    : file_system_(&file_system), file_(std::move(file)), info_(info) {}
+OutputFile::OutputFile(os::File file, os::FileInfo info) : file_(std::move(file)), info_(info) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : file_system_(other.file_system_),
-      file_(std::move(other.file_)),
+    : file_(std::move(other.file_)),
       info_(other.info_),
+      way_(other.way_),
       written_(other.written_),
       failure_(std::move(other.failure_)),
       begun_(other.begun_),
-      holding_(std::exchange(other.holding_, false)),
       finished_(std::exchange(other.finished_, true)) {}
 
 OutputFile::~OutputFile() {
   if (!finished_) (void)finish();
 }
 
-bool OutputFile::begin(std::uint64_t length, const std::optional<os::FileIdentity>& source) {
-  if (!info_.is_disk_file) return begun_ = true;
-  if (source && info_.identity == source) {
-    file_system_->hold_interrupts();
-    holding_ = true;
-  }
-  failure_ = file_.reserve(length);
+bool OutputFile::begin(std::uint64_t length, OutputWay way) {
+  way_ = way;
+  if (info_.is_disk_file) failure_ = make_room(length, way);
   return begun_ = !failure_;
 }
 
-bool OutputFile::write(std::span<const char> bytes) {
+// 1. The room for the result, the old contents still whole.
+// 2. For a Replace of a file that holds anything: the cut, and the room again, which the cut
+//    gave back (the file held at least the room reserved in step 1).
+std::optional<IoFailure> OutputFile::make_room(std::uint64_t length, OutputWay way) {
+  if (auto failure = file_.reserve(length)) return failure;
+  if (way == OutputWay::Overwrite || info_.size == 0) return std::nullopt;
+  if (auto failure = file_.set_end_of_file(0)) return failure;
+  return file_.reserve(length);
+}
+
+bool OutputFile::put(std::span<const char> bytes) {
   if (failure_ || !begun_) return false;
   auto outcome = file_.write_all(bytes);
   written_ += outcome.written;
@@ -51,14 +55,13 @@ bool OutputFile::write(std::span<const char> bytes) {
 
 std::optional<IoFailure> OutputFile::finish() {
   finished_ = true;
-  // What was written is all the file holds; a file whose reservation failed stays untouched.
-  if (begun_ && info_.is_disk_file) {
-    auto cut = file_.set_end_of_file(written_);
-    if (!failure_) failure_ = std::move(cut);
+  // An Overwrite ends where its result ends once every byte of it is in; one that failed is
+  // left as long as it was, and a file whose reservation failed stays untouched.
+  if (begun_ && !failure_ && info_.is_disk_file && way_ == OutputWay::Overwrite) {
+    failure_ = file_.set_end_of_file(written_);
   }
   auto closed = file_.close();
   if (!failure_) failure_ = std::move(closed);
-  if (std::exchange(holding_, false)) file_system_->release_interrupts();
   return std::move(failure_);
 }
 

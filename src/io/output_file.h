@@ -1,57 +1,68 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// An output file rewritten so that a failure never costs more than it must:
+// An output file written so that a failure never costs more than it must. The steps:
 //
 //   1. open: the file is opened (created when missing) without cutting it.
-//   2. begin(length): for a disk file, before any old byte changes, the file-size limit is
-//      checked and room for `length` bytes reserved; a result that cannot fit fails here with
-//      the file untouched. When the output is the input file itself, interrupting signals (on
-//      Windows, console events) are held from here until finish.
-//   3. write: the result from offset 0, in one or more pieces.
-//   4. finish: the end of file is set to the bytes written (all of them, or the part before a
-//      failed write, so the file never mixes new and old bytes), the file is closed and a
-//      failed close reported; devices and pipes just receive the bytes.
+//   2. begin(length, way): for a disk file, before any old byte changes, the file-size limit
+//      is checked and room for `length` bytes reserved; a result that cannot fit fails here
+//      with the file untouched. Then, for a Replace, the old contents are cut away and the room
+//      reserved again, so that a run that is killed part-way leaves a file visibly shorter
+//      than the result, never the new bytes followed by old ones that look complete.
+//   3. put: the result from offset 0, in one or more pieces.
+//   4. finish: for an Overwrite whose every byte was written, the end of file is set after the
+//      last one (an Overwrite that failed keeps its length); the file is closed and a failed
+//      close reported.
+//
+// Devices and pipes just receive the bytes: they are neither reserved nor cut.
 
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
 
+#include "io/byte_sink.h"
 #include "os/file_system.h"
 #include "os/io_failure.h"
 #include "os/os_string.h"
 
 namespace flip {
 
-class OutputFile {
+// How the result takes the place of the old contents.
+enum class OutputWay {
+  Replace,    // any file but the input: cut once the room is there, then written
+  Overwrite,  // the input file itself, from a result held elsewhere: written over in place
+};
+
+class OutputFile final : public ByteSink {
  public:
   [[nodiscard]] static std::expected<OutputFile, IoFailure> open(os::FileSystem& file_system,
                                                                  const OsString& path);
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
-  ~OutputFile();
+  ~OutputFile() override;
 
-  // Which file was opened, when the system can tell.
-  const std::optional<os::FileIdentity>& identity() const { return info_.identity; }
+  // What was opened: the kind of file, its size then, and which file it is.
+  const os::FileInfo& info() const { return info_; }
 
   // Steps 2 and 3 say false once a step has failed; nothing more is then done, and finish
-  // reports the failure. `source`: the file the result is made from, if any.
-  [[nodiscard]] bool begin(std::uint64_t length, const std::optional<os::FileIdentity>& source);
-  [[nodiscard]] bool write(std::span<const char> bytes);
+  // reports the failure.
+  [[nodiscard]] bool begin(std::uint64_t length, OutputWay way);
+  [[nodiscard]] bool put(std::span<const char> bytes) override;
   // The first failure of the whole procedure, or nothing.
   [[nodiscard]] std::optional<IoFailure> finish();
 
  private:
-  OutputFile(os::FileSystem& file_system, os::File file, os::FileInfo info);
+  OutputFile(os::File file, os::FileInfo info);
 
-  os::FileSystem* file_system_;
+  [[nodiscard]] std::optional<IoFailure> make_room(std::uint64_t length, OutputWay way);
+
   os::File file_;
   os::FileInfo info_;
+  OutputWay way_ = OutputWay::Replace;
   std::uint64_t written_ = 0;
   std::optional<IoFailure> failure_;
   bool begun_ = false;
-  bool holding_ = false;
   bool finished_ = false;
 };
 

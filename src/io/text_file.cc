@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::size_t kMinimumGrowth = 64 * 1024;
 
+// Reads ask for at most this much, so that each piece is checked for UTF-8 while it is still
+// in the cache.
+constexpr std::size_t kReadPiece = 2 * 1024 * 1024;
+
 // Checks the bytes for UTF-8 as they arrive. The bytes are checked in pieces cut between
 // sequences, which are valid one by one exactly when the whole is; a sequence at the end of what
 // has arrived waits for the rest of it.
@@ -80,46 +84,26 @@ std::expected<TextFile, IoFailure> read_whole(os::File& file,
   return read;
 }
 
-// A file that can be read twice and is not being written by this process: a file on a disk
-// with a size. Files that report none, such as those of /proc, make their bytes as they are
-// read.
-bool can_read_twice(const std::expected<os::FileInfo, IoFailure>& info,
-                    const std::optional<os::FileIdentity>& printed_to) {
-  return info && info->is_disk_file && info->size > 0 &&
-         !(printed_to && info->identity == printed_to);
-}
-
 }  // namespace
 
-std::expected<TextFile, IoFailure> read_text_file(const OsString& path,
-                                                  os::FileSystem& file_system) {
-  auto file = file_system.open_for_reading(path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  return read_whole(*file, file->info());
-}
-
 std::expected<CheckedText, IoFailure> check_text_file(
-    const OsString& path, ReversalMode mode, const std::optional<os::FileIdentity>& printed_to,
-    os::FileSystem& file_system) {
-  auto file = file_system.open_for_reading(path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  const auto info = file->info();
-  if (can_read_twice(info, printed_to)) {
-    auto reversal = FileReversal::check(std::move(*file), info->identity, info->size, mode);
+    os::File file, const std::expected<os::FileInfo, IoFailure>& info, ReversalMode mode,
+    bool two_passes) {
+  if (two_passes && info) {
+    auto reversal = FileReversal::check(std::move(file), info->identity, info->size, mode);
     if (!reversal) return std::unexpected(std::move(reversal.error()));
     return std::move(*reversal);
   }
-  auto read = read_whole(*file, info);
+  auto read = read_whole(file, info);
   if (!read) return std::unexpected(std::move(read.error()));
   return std::move(*read);
 }
 
 std::optional<IoFailure> write_text_file(const OsString& path, std::string_view text,
-                                         const std::optional<os::FileIdentity>& source,
                                          os::FileSystem& file_system) {
   auto output = OutputFile::open(file_system, path);
   if (!output) return std::move(output.error());
-  if (output->begin(text.size(), source)) (void)output->write(text);
+  if (output->begin(text.size(), OutputWay::Replace)) (void)output->put(text);
   return output->finish();
 }
 

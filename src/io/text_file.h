@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string_view>
@@ -15,10 +14,6 @@
 
 namespace flip {
 
-// Reads ask for at most this much, so that each piece is checked for UTF-8 while it is still
-// in the cache.
-inline constexpr std::size_t kReadPiece = 2 * 1024 * 1024;
-
 // The contents of a text file, and which file they came from (nothing when the system cannot
 // tell).
 struct TextFile {
@@ -26,25 +21,19 @@ struct TextFile {
   std::optional<os::FileIdentity> identity;
 };
 
-// The whole contents of the file at `path`, which must be valid UTF-8. Reading stops at the
-// first byte that cannot belong to UTF-8: the verdict cannot change after it.
-[[nodiscard]] std::expected<TextFile, IoFailure> read_text_file(
-    const OsString& path, os::FileSystem& file_system = os::system_file_system());
-
-// The input file of a run, checked for UTF-8. A file on a disk stays open, to be reversed in a
-// second pass; anything else (a pipe, a device, a file that reports no size, such as those of
-// /proc) and the file that standard output writes into (`printed_to`) is read whole.
+// An open input file checked for UTF-8, in the first pass the caller chose: with
+// `two_passes`, checked from its start to its end and kept open for the second pass (`info`
+// must then be the file's); otherwise read whole. Reading stops at the first byte that cannot
+// belong to UTF-8: the verdict cannot change after it.
 using CheckedText = std::variant<TextFile, FileReversal>;
 [[nodiscard]] std::expected<CheckedText, IoFailure> check_text_file(
-    const OsString& path, ReversalMode mode, const std::optional<os::FileIdentity>& printed_to,
-    os::FileSystem& file_system = os::system_file_system());
+    os::File file, const std::expected<os::FileInfo, IoFailure>& info, ReversalMode mode,
+    bool two_passes);
 
-// Stores exactly `text` in the file at `path` (see OutputFile). `source` names the file the
-// text was read from, if any: when the output is that same file, the run cannot be
-// interrupted half-way through rewriting it.
+// Stores exactly `text` in the file at `path`, in place of what it held (see OutputFile,
+// OutputWay::Replace).
 [[nodiscard]] std::optional<IoFailure> write_text_file(
     const OsString& path, std::string_view text,
-    const std::optional<os::FileIdentity>& source = std::nullopt,
     os::FileSystem& file_system = os::system_file_system());
 
 }  // namespace flip

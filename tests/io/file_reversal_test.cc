@@ -6,7 +6,6 @@
 #include <string>
 
 #include "fake_file_system.h"
-#include "io/text_file.h"
 #include "reference.h"
 
 namespace flip {
@@ -292,41 +291,6 @@ TEST(FileReversalTest, ReadsWholeForAnOutputThatIsTheInput) {
   auto shorter = reversal->read_whole();
   ASSERT_FALSE(shorter.has_value());
   EXPECT_EQ(failure_kind(shorter.error()), IoFailureKind::UnexpectedEof);
-}
-
-// Only a file on a disk with a size is read twice; anything else, and the file that standard
-// output writes into, is read whole in one pass.
-TEST(CheckTextFileTest, ChoosesTheTwoPassesForFilesOnADisk) {
-  struct Case {
-    const char* name;
-    bool disk;
-    std::uint64_t size;
-    bool printed_to_it;
-    bool two_passes;
-  };
-  const Case cases[] = {
-      {"a file on a disk", true, 3, false, true},
-      {"a pipe or a device", false, 0, false, false},
-      {"a file that reports no size", true, 0, false, false},
-      {"the file standard output writes into", true, 3, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeFile file;
-    file.disk = c.disk;
-    file.reported_size = c.size;
-    file.contents = "ab\n";
-    file.reads = {fake::delivers("ab\n")};
-    FakeFileSystem fs(file);
-    const std::optional<os::FileIdentity> printed_to =
-        c.printed_to_it ? std::optional(file.identity) : std::nullopt;
-    auto input = check_text_file(OsString("in"), ReversalMode::Lines, printed_to, fs);
-    ASSERT_TRUE(input.has_value());
-    EXPECT_EQ(std::holds_alternative<FileReversal>(*input), c.two_passes);
-    if (auto* read = std::get_if<TextFile>(&*input)) {
-      EXPECT_EQ(read->text.view(), "ab\n");
-    }
-  }
 }
 
 }  // namespace

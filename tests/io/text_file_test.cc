@@ -24,6 +24,17 @@ using fake::os_code;
 
 namespace fs = std::filesystem;
 
+// The file at `path`, read whole in one pass and checked.
+std::expected<TextFile, IoFailure> read_whole(
+    const OsString& path, os::FileSystem& file_system = os::system_file_system()) {
+  auto file = file_system.open_for_reading(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  const auto info = file->info();
+  auto checked = check_text_file(std::move(*file), info, ReversalMode::Whole, false);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  return std::move(std::get<TextFile>(*checked));
+}
+
 class TextFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -50,29 +61,30 @@ class TextFileTest : public testing::Test {
 TEST_F(TextFileTest, ReadsWholeFile) {
   const std::string big(300000, 'x');
   put("big", big + "\u00e9");
-  auto read = read_text_file(path("big"));
+  auto read = read_whole(path("big"));
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->text.view(), big + "\u00e9");
 }
 
 TEST_F(TextFileTest, ReadFailures) {
   put("bad", "ok\xFF");
-  auto bad = read_text_file(path("bad"));
+  auto bad = read_whole(path("bad"));
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(message_form(bad.error()), "stream did not contain valid UTF-8");
 
-  auto missing = read_text_file(path("missing"));
+  auto missing = read_whole(path("missing"));
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(failure_kind(missing.error()), IoFailureKind::NotFound);
 
-  auto nul = read_text_file(OsString(std::string("a\0b", 3)));
+  auto nul = read_whole(OsString(std::string("a\0b", 3)));
   ASSERT_FALSE(nul.has_value());
   EXPECT_EQ(failure_kind(nul.error()), IoFailureKind::InvalidInput);
 }
 
 // Reads arrive in pieces and are checked as they come: a group or a fault next to a place
-// where a read may stop must be judged as in the whole file.
-TEST_F(TextFileTest, ChecksUtf8AcrossReadPieces) {
+// where a read may stop must be judged as in the whole file. A pipe's reads stop where the
+// buffer is full, which grows in steps, and where a read asks for no more.
+TEST(ReadWholeTest, ChecksUtf8AcrossReadPieces) {
   struct Case {
     const char* piece;
     bool valid;
@@ -87,14 +99,19 @@ TEST_F(TextFileTest, ChecksUtf8AcrossReadPieces) {
       {"\xF0\x9F\x98\x80\x80", false},
       {"\xC3", false},
   };
-  for (const std::size_t boundary : {kReadPiece, 2 * kReadPiece}) {
+  constexpr std::size_t kKiB = 1024, kMiB = 1024 * kKiB;
+  for (const std::size_t boundary : {64 * kKiB, kMiB, 2 * kMiB, 4 * kMiB}) {
     for (std::size_t before = 0; before <= 4; ++before) {
       for (const Case& c : cases) {
         const std::string text = std::string(boundary - before, 'a') + c.piece + "bc";
         SCOPED_TRACE(testing::Message() << "piece " << testing::PrintToString(std::string(c.piece))
                                         << " starting " << before << " bytes before " << boundary);
-        put("in", text);
-        const auto read = read_text_file(path("in"));
+        FakeFile pipe;
+        pipe.disk = false;
+        pipe.reported_size = 0;
+        pipe.reads = {fake::delivers(text)};
+        FakeFileSystem fs(pipe);
+        const auto read = read_whole(OsString("in"), fs);
         ASSERT_EQ(read.has_value(), c.valid);
         if (c.valid) {
           EXPECT_EQ(read->text.view(), text);
@@ -132,7 +149,7 @@ const std::string kEmoji = "\xF0\x9F\x98\x80";
 
 // The reads of one file, scripted: pieces, interruptions, failures and reported sizes that a
 // pipe, a FIFO, a network file system or another writer produce.
-TEST(ReadTextFileTest, ScriptedReads) {
+TEST(ReadWholeTest, ScriptedReads) {
   constexpr auto kNoSize = std::nullopt;
   constexpr auto kHuge = std::numeric_limits<std::uint64_t>::max();
   struct Case {
@@ -207,34 +224,34 @@ TEST(ReadTextFileTest, ScriptedReads) {
     file.reported_size = c.reported_size;
     file.reads.assign(c.reads.begin(), c.reads.end());
     FakeFileSystem fs(file);
-    auto read = read_text_file(OsString("in"), fs);
+    auto read = read_whole(OsString("in"), fs);
     EXPECT_EQ(read ? std::string(read->text.view()) : outcome(std::move(read.error())), c.expected);
     EXPECT_EQ(file.reads.size(), c.reads_left);
     EXPECT_EQ(file.log.back(), "close");
   }
 }
 
-TEST(ReadTextFileTest, NamesTheFileItRead) {
+TEST(ReadWholeTest, NamesTheFileItRead) {
   FakeFile file;
   file.reported_size = 1;
   file.identity = {3, 9};
   file.reads = {delivers("a")};
   FakeFileSystem fs(file);
-  auto read = read_text_file(OsString("in"), fs);
+  auto read = read_whole(OsString("in"), fs);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->identity, (os::FileIdentity{3, 9}));
 
   FakeFile failing;
   failing.open_code = kCode;
   FakeFileSystem failing_fs(failing);
-  auto failed = read_text_file(OsString("in"), failing_fs);
+  auto failed = read_whole(OsString("in"), failing_fs);
   ASSERT_FALSE(failed);
   EXPECT_EQ(os_code(failed.error()), kCode);
 }
 
 // The writes of one output, scripted, over an existing file's old contents.
 TEST(WriteTextFileTest, ScriptedWrites) {
-  const std::string kOld = "old contents, longer than the result";
+  static const std::string kOld = "old contents, longer than the result";
   const std::string kText = "new result";
   const std::string kOverwritten = kText + kOld.substr(kText.size());
   struct Case {
@@ -246,8 +263,15 @@ TEST(WriteTextFileTest, ScriptedWrites) {
     std::string outcome;
     std::string contents;  // the file afterwards
     std::vector<std::string> log;
+    std::string old = kOld;  // the file before
   };
-  const std::vector<std::string> kWhole = {"reserve 10", "write 10", "end of file 10", "close"};
+  // The room, before and after the cut that a killed run would leave visibly short.
+  const std::vector<std::string> kRoom = {"reserve 10", "end of file 0", "reserve 10"};
+  const auto logged = [&](std::vector<std::string> calls) {
+    calls.insert(calls.begin(), kRoom.begin(), kRoom.end());
+    return calls;
+  };
+  const std::vector<std::string> kWhole = logged({"write 10", "close"});
   const Case cases[] = {
       {"one write", {}, {}, 0, true, "ok", kText, kWhole},
       {"partial writes are continued",
@@ -257,7 +281,7 @@ TEST(WriteTextFileTest, ScriptedWrites) {
        true,
        "ok",
        kText,
-       {"reserve 10", "write 3", "write 1", "write 6", "end of file 10", "close"}},
+       logged({"write 3", "write 1", "write 6", "close"})},
       {"an interrupted reservation is repeated", {}, {interrupted()}, 0, true, "ok", kText, kWhole},
       {"a write that takes nothing",
        {accepts(4), accepts(0)},
@@ -266,7 +290,7 @@ TEST(WriteTextFileTest, ScriptedWrites) {
        true,
        "WriteZero",
        "new ",
-       {"reserve 10", "write 4", "write 0", "end of file 4", "close"}},
+       logged({"write 4", "write 0", "close"})},
       {"a failure after a partial write",
        {accepts(3), fails(kCode)},
        {},
@@ -274,7 +298,7 @@ TEST(WriteTextFileTest, ScriptedWrites) {
        true,
        "code 5",
        "new",
-       {"reserve 10", "write 3", "end of file 3", "close"}},
+       logged({"write 3", "close"})},
       {"a failed close", {}, {}, kCode, true, "code 5", kText, kWhole},
       {"a failed reservation leaves the file untouched",
        {},
@@ -284,6 +308,23 @@ TEST(WriteTextFileTest, ScriptedWrites) {
        "code 5",
        kOld,
        {"close"}},
+      {"a reservation that fails after the cut leaves it empty",
+       {},
+       {Call(), fails(kCode)},
+       0,
+       true,
+       "code 5",
+       "",
+       {"reserve 10", "end of file 0", "close"}},
+      {"an empty file is not cut",
+       {},
+       {},
+       0,
+       true,
+       "ok",
+       kText,
+       {"reserve 10", "write 10", "close"},
+       ""},
       {"a device or pipe is neither reserved nor cut",
        {},
        {},
@@ -305,51 +346,14 @@ TEST(WriteTextFileTest, ScriptedWrites) {
     SCOPED_TRACE(c.name);
     FakeFile file;
     file.disk = c.disk;
-    file.reported_size = kOld.size();
-    file.contents = kOld;
+    file.reported_size = c.old.size();
+    file.contents = c.old;
     file.writes.assign(c.writes.begin(), c.writes.end());
     file.reserves.assign(c.reserves.begin(), c.reserves.end());
     file.close_code = c.close_code;
     FakeFileSystem fs(file);
-    EXPECT_EQ(outcome(write_text_file(OsString("out"), kText, std::nullopt, fs)), c.outcome);
+    EXPECT_EQ(outcome(write_text_file(OsString("out"), kText, fs)), c.outcome);
     EXPECT_EQ(file.contents, c.contents);
-    EXPECT_EQ(file.log, c.log);
-  }
-}
-
-// Rewriting the input file itself cannot be interrupted between its first changed byte and
-// its complete end; another file's rewrite can.
-TEST(WriteTextFileTest, HoldsInterruptsOnlyWhileRewritingTheSource) {
-  const os::FileIdentity kOutput{7, 42};
-  struct Case {
-    const char* name;
-    std::optional<os::FileIdentity> source;
-    std::deque<Call> reserves;
-    std::vector<std::string> log;
-  };
-  const Case cases[] = {
-      {"the source itself",
-       kOutput,
-       {},
-       {"hold interrupts", "reserve 3", "write 3", "end of file 3", "close", "release interrupts"}},
-      {"the source, with a failed reservation",
-       kOutput,
-       {fails(kCode)},
-       {"hold interrupts", "close", "release interrupts"}},
-      {"another file on the same device",
-       os::FileIdentity{7, 43},
-       {},
-       {"reserve 3", "write 3", "end of file 3", "close"}},
-      {"no source", std::nullopt, {}, {"reserve 3", "write 3", "end of file 3", "close"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeFile file;
-    file.reported_size = 0;
-    file.identity = kOutput;
-    file.reserves = c.reserves;
-    FakeFileSystem fs(file);
-    (void)write_text_file(OsString("out"), "abc", c.source, fs);
     EXPECT_EQ(file.log, c.log);
   }
 }
@@ -358,13 +362,13 @@ TEST(WriteTextFileTest, FailedOpenOrSizeQuery) {
   FakeFile unopened;
   unopened.open_code = kCode;
   FakeFileSystem unopened_fs(unopened);
-  EXPECT_EQ(outcome(write_text_file(OsString("out"), "abc", std::nullopt, unopened_fs)), "code 5");
+  EXPECT_EQ(outcome(write_text_file(OsString("out"), "abc", unopened_fs)), "code 5");
 
   // Without knowing what the output is, nothing is written into it.
   FakeFile unknown;
   unknown.contents = "old";
   FakeFileSystem unknown_fs(unknown);
-  EXPECT_EQ(outcome(write_text_file(OsString("out"), "abc", std::nullopt, unknown_fs)), "code 5");
+  EXPECT_EQ(outcome(write_text_file(OsString("out"), "abc", unknown_fs)), "code 5");
   EXPECT_EQ(unknown.contents, "old");
   EXPECT_EQ(unknown.log, (std::vector<std::string>{"close"}));
 }

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+#include "io/file_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fake_file_system.h"
+
+namespace flip {
+namespace {
+
+using fake::Call;
+using fake::fails;
+using fake::FakeFile;
+using fake::FakeFileSystem;
+
+constexpr std::int32_t kCode = 5;  // any system code: it must come back unchanged
+const std::string kInput = "ab\ncd";
+const std::string kOld = "old contents, longer than the result";
+
+// A file on a disk that holds `contents`.
+FakeFile disk_file(const std::string& contents, os::FileIdentity identity) {
+  FakeFile file;
+  file.contents = contents;
+  file.reported_size = contents.size();
+  file.identity = identity;
+  return file;
+}
+
+class CollectingSink final : public ByteSink {
+ public:
+  bool put(std::span<const char> bytes) override {
+    text.append(bytes.data(), bytes.size());
+    return true;
+  }
+  std::string text;
+};
+
+bool logged(const FakeFile& file, const std::string& call) {
+  return std::ranges::find(file.log, call) != file.log.end();
+}
+
+// Only a file on a disk with a size is read twice; anything else, and the file that standard
+// output writes into, is read whole in one pass.
+TEST(FileRunTest, ChoosesTheTwoPassesForFilesOnADisk) {
+  struct Case {
+    const char* name;
+    bool disk;
+    std::uint64_t size;
+    bool printed_to_it;
+    bool two_passes;
+  };
+  const Case cases[] = {
+      {"a file on a disk", true, 3, false, true},
+      {"a pipe or a device", false, 0, false, false},
+      {"a file that reports no size", true, 0, false, false},
+      {"the file standard output writes into", true, 3, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFile file;
+    file.disk = c.disk;
+    file.reported_size = c.size;
+    file.contents = "ab\n";
+    file.reads = {fake::delivers("ab\n")};
+    FakeFileSystem fs(file);
+    CollectingSink sink;
+    const std::optional<os::FileIdentity> printed_to =
+        c.printed_to_it ? std::optional(file.identity) : std::nullopt;
+    FileRun run(fs);
+    EXPECT_FALSE(run.print_reversal(OsString("in"), ReversalMode::Lines, {sink, printed_to}));
+    EXPECT_EQ(sink.text, "ba");
+    EXPECT_EQ(logged(file, "read 3"), !c.two_passes);
+  }
+}
+
+// What the output is to the input, and what becomes of both: another file is cut once its room
+// is there and then receives the result; the input itself is overwritten in place with the
+// interrupts held; one name that now leads to another file than the one checked fails before
+// anything is written.
+TEST(FileRunTest, DecidesOnceWhetherTheOutputIsTheInput) {
+  const os::FileIdentity kIn{7, 42}, kOther{7, 43};
+  struct Case {
+    const char* name;
+    std::optional<os::FileIdentity> output;  // nothing: the one file is both
+    bool output_on_disk;
+    const char* output_name;
+    std::string outcome;
+    std::vector<std::string> output_log;
+  };
+  const Case cases[] = {
+      {"another file",
+       kOther,
+       true,
+       "out",
+       "ok",
+       {"reserve 5", "end of file 0", "reserve 5", "write 5", "close"}},
+      {"the input under its own name",
+       std::nullopt,
+       true,
+       "in",
+       "ok",
+       {"hold interrupts", "reserve 5", "write 5", "end of file 5", "close", "close"}},
+      {"the input under another name",
+       kIn,
+       true,
+       "link",
+       "ok",
+       {"hold interrupts", "reserve 5", "write 5", "end of file 5", "close"}},
+      {"a device that is the input receives the bytes",
+       kIn,
+       false,
+       "in",
+       "ok",
+       {"write 5", "close"}},
+      {"the input's name, re-pointed to another file",
+       kOther,
+       true,
+       "in",
+       "file changed while it was read",
+       {"close"}},
+      {"the input's name, re-pointed to a device",
+       kOther,
+       false,
+       "in",
+       "file changed while it was read",
+       {"close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFile input = disk_file(kInput, kIn);
+    FakeFile other = disk_file(kOld, c.output.value_or(kIn));
+    other.disk = c.output_on_disk;
+    FakeFile& output = c.output ? other : input;
+    const std::string old = output.contents;
+    std::optional<FakeFileSystem> fs;
+    if (c.output) {
+      fs.emplace(input, other);
+    } else {
+      fs.emplace(input);
+    }
+    std::vector<std::string> log_before;
+    {
+      FileRun run(*fs);
+      auto failure =
+          run.write_reversal(OsString("in"), ReversalMode::Whole, OsString(c.output_name));
+      EXPECT_EQ(failure ? message_form(*failure) : "ok", c.outcome);
+      // What was written to the output; the reads of the input file are of no concern here.
+      std::ranges::copy_if(output.log, std::back_inserter(log_before), [](const std::string& call) {
+        return !call.starts_with("read") && !call.starts_with("map");
+      });
+      // Held interrupts wait until the run is over, and its report written.
+      EXPECT_FALSE(logged(output, "release interrupts"));
+    }
+    EXPECT_EQ(log_before, c.output_log);
+    EXPECT_EQ(logged(output, "release interrupts"), logged(output, "hold interrupts"));
+    // A device receives the bytes over what it held, since it is neither reserved nor cut.
+    const std::string written = c.output_on_disk ? "dc\nba" : "dc\nba" + old.substr(5);
+    EXPECT_EQ(output.contents, c.outcome == "ok" ? written : old);
+    if (&output != &input) {
+      EXPECT_EQ(input.contents, kInput);
+    }
+  }
+}
+
+// A failure while the input file is rewritten in place: the file is not cut, and the held
+// interrupts are released only when the run goes, after the caller has reported it.
+TEST(FileRunTest, AFailedRewriteKeepsTheLengthAndTheInterruptsHeld) {
+  struct Case {
+    const char* name;
+    std::deque<Call> writes;
+    std::deque<Call> reserves;
+    std::string contents;
+  };
+  const std::string kLonger = "abcdefgh";  // reversed: "hgfedcba"
+  const Case cases[] = {
+      {"a failed reservation", {}, {fails(kCode)}, kLonger},
+      {"a failure after a partial write", {fake::accepts(3), fails(kCode)}, {}, "hgfdefgh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFile file = disk_file(kLonger, {7, 42});
+    file.writes = c.writes;
+    file.reserves = c.reserves;
+    FakeFileSystem fs(file);
+    {
+      FileRun run(fs);
+      auto failure = run.write_reversal(OsString("in"), ReversalMode::Whole, OsString("in"));
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(fake::os_code(*failure), kCode);
+      EXPECT_TRUE(logged(file, "hold interrupts"));
+      EXPECT_FALSE(logged(file, "release interrupts"));
+    }
+    EXPECT_EQ(file.log.back(), "release interrupts");
+    EXPECT_EQ(file.contents, c.contents);
+  }
+}
+
+}  // namespace
+}  // namespace flip
