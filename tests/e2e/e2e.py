@@ -81,7 +81,8 @@ class Case:
     # POSIX only. The file-size limit in bytes (RLIMIT_FSIZE), with its signal at its default.
     file_size_limit: Optional[int] = None
     # (file name, strace injection): faults injected into the calls on that file, such as
-    # ("out.txt", "inject=close:error=EIO").
+    # ("out.txt", "inject=close:error=EIO"). The calls that take a path see it only by its
+    # full path (an argument and an injection may be callables of the run context, POSIX only).
     strace: Optional[tuple] = None
     # Bytes: a file system of this size (tmpfs) mounted at "small" in the work dir; root only.
     small_disk: Optional[int] = None
@@ -158,7 +159,8 @@ def _strace(case: Case, ctx: Context) -> list:
     if not case.strace:
         return []
     name, injection = case.strace
-    return ["strace", "-o", os.devnull, "-P", ctx.path(name), "-e", injection, "--"]
+    return ["strace", "-o", os.devnull, "-P", ctx.path(name), "-e", resolve(injection, ctx).decode(),
+            "--"]
 
 
 # The failures that several tables report.
@@ -357,7 +359,7 @@ def _command(case: Case, ctx: Context, binary: str, launcher: list, launcher_arg
         if launcher:
             named = [to_bytes(launcher_argv0), argv0] if launcher_argv0 else []
             program = named + [to_bytes(binary)]
-        argv = [to_bytes(a) for a in launcher] + program + [to_bytes(a) for a in case.args]
+        argv = [to_bytes(a) for a in launcher] + program + [resolve(a, ctx) for a in case.args]
     executable = launcher[0] if launcher else binary
     if case.strace:
         argv = _strace(case, ctx) + argv
