@@ -72,6 +72,9 @@ extern const Kernels kKernels;
 namespace avx2 {
 extern const Kernels kKernels;
 }
+namespace neon {
+extern const Kernels kKernels;
+}
 
 // Whether this x86-64 processor runs a tier, asked of it once (kernels_x86.cc).
 namespace x86 {

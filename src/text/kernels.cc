@@ -166,6 +166,8 @@ constexpr Tier kTiers[] = {
 #if defined(__x86_64__)
     {KernelPath::Ssse3, "ssse3", &ssse3::kKernels, x86::has_ssse3},
     {KernelPath::Avx2, "avx2", &avx2::kKernels, x86::has_avx2},
+#elif defined(__aarch64__)
+    {KernelPath::Neon, "neon", &neon::kKernels, always},
 #endif
 };
 

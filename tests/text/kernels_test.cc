@@ -82,6 +82,10 @@ TEST(KernelsTest, PortableAndBaselinePathsAreAlwaysThere) {
   EXPECT_EQ(active_path(), paths.back());
   EXPECT_FALSE(select_path(static_cast<KernelPath>(99)));
   EXPECT_EQ(active_path(), paths.back());
+#if defined(__aarch64__)
+  // Every AArch64 processor has NEON: a build that leaves the tier out runs it nowhere.
+  EXPECT_EQ(active_path(), KernelPath::Neon);
+#endif
 }
 
 TEST(KernelsTest, ReversalsMatchReferenceAtEveryLengthAndAlignment) {
