@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets (preset fuzz: clang 16 with libc++, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a while, one after the other.
+# UndefinedBehaviorSanitizer; FLIP_FUZZ_PRESET=fuzz-arm64: GCC for aarch64 with the same
+# sanitizers and the random-change driver, run under qemu-user) and runs each for a while, one
+# after the other.
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]     default: 30 seconds each, every target
+#   FLIP_FUZZ_PRESET=fuzz-arm64 fuzz/run.sh 30 utf8_fuzz   the aarch64 build, under qemu-user
 #
 # Each target starts from its committed seeds (fuzz/corpus/TARGET, never written to) and from
 # what earlier runs found (build/fuzz/corpus/TARGET, kept between runs), with the dictionary
@@ -19,8 +22,11 @@ if [ ${#targets[@]} -eq 0 ]; then
   for seeds in fuzz/corpus/*/; do targets+=("$(basename "$seeds")"); done
 fi
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target "${targets[@]}"
+preset=${FLIP_FUZZ_PRESET:-fuzz}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target "${targets[@]}"
+# The emulator a cross build runs its programs under; none natively.
+read -r -a launcher <<<"$(sed -n 's/^FLIP_E2E_LAUNCHER:STRING=//p' "build/$preset/CMakeCache.txt")"
 
 mkdir -p build/fuzz/findings build/fuzz/logs
 failed=()
@@ -30,7 +36,7 @@ for target in "${targets[@]}"; do
            -artifact_prefix="build/fuzz/findings/$target-")
   [ -f "fuzz/dict/$target.dict" ] && options+=(-dict="fuzz/dict/$target.dict")
   log="build/fuzz/logs/$target.log"
-  if "build/fuzz/fuzz/$target" "${options[@]}" "build/fuzz/corpus/$target" \
+  if "${launcher[@]}" "build/$preset/fuzz/$target" "${options[@]}" "build/fuzz/corpus/$target" \
        "fuzz/corpus/$target" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "$target: $runs inputs in $seconds s, no finding"
