@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Bash completion for flip-text: the options, and file names where a path is expected
 # (the value of -o/--output, INPUT once -f/--file is given, and the target of a redirection).
 
@@ -30,6 +31,9 @@ _flip_text_words() {
 }
 
 _flip_text() {
+  # bash-completion's _init_completion sets all four in its caller's scope, prev included,
+  # which this function does not read: local, so that none of them leaks into the shell.
+  # shellcheck disable=SC2034
   local cur prev words cword
   if declare -F _init_completion >/dev/null; then
     # bash-completion completes the target of a redirection itself and takes the
