@@ -67,6 +67,7 @@ struct FakeFile {
   bool pages_lost = false;  // every mapping loses pages, as when the disk fails to read them
   std::int32_t close_code = 0;
   std::int32_t open_code = 0;
+  bool missing = false;  // not there for open_existing_for_writing (open_for_writing makes it)
   std::int32_t flush_code = 0;  // not 0: flush fails with this system code
   bool space_promised = true;   // false: reserve_exactly says Unsupported, as for a sparse file
   os::FileTime modified{1, 0};  // the times that info reports
@@ -235,6 +236,10 @@ class FakeFileSystem final : public os::FileSystem {
     return open(read_);
   }
   std::expected<os::File, IoFailure> open_for_writing(const OsString&) override {
+    return open(*written_);
+  }
+  std::expected<os::File, IoFailure> open_existing_for_writing(const OsString&) override {
+    if (written_->missing) return std::unexpected(IoFailure::from_kind(IoFailureKind::NotFound));
     return open(*written_);
   }
   std::expected<os::File, IoFailure> create_new(const OsString& path) override {

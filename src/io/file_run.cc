@@ -84,7 +84,13 @@ std::optional<IoFailure> FileRun::write_reversal(const OsString& input, Reversal
   const bool same_name = input == output;
   auto result = check_input(file_system_, input, mode, std::nullopt);
   if (!result) return std::move(result.error());
-  auto file = OutputFile::open(file_system_, output);
+  // One name given twice names the file just checked: it is there, and not made anew when the
+  // name has come to lead nowhere meanwhile.
+  auto file = same_name ? OutputFile::open_existing(file_system_, output)
+                        : OutputFile::open(file_system_, output);
+  if (!file && same_name && failure_kind(file.error()) == IoFailureKind::NotFound) {
+    return IoFailure::from_fixed(kFileChanged);
+  }
   if (!file) return std::move(file.error());
   switch (output_relation(result->identity(), file->info().identity, file->info().is_disk_file,
                           same_name)) {

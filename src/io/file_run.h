@@ -9,8 +9,9 @@
 //      file that standard output writes into, is read whole.
 //   2. Nothing is written before the whole input is checked. Then the output is opened, and
 //      what it is to the input is decided (see OutputRelation): another file is replaced by
-//      the result; the input itself is rewritten in place (see rewrite_in_place); a name that
-//      was re-pointed to another file in between fails before anything is written.
+//      the result; the input itself is rewritten in place (see rewrite_in_place); one name
+//      given for both that was re-pointed in between, to another file or to none, fails with
+//      "file changed while it was read" before anything is written or made.
 //
 //   FileRun run;
 //   auto failure = run.write_reversal(input, ReversalMode::Lines, output);

@@ -7,7 +7,15 @@ namespace flip {
 
 std::expected<OutputFile, IoFailure> OutputFile::open(os::FileSystem& file_system,
                                                       const OsString& path) {
-  auto file = file_system.open_for_writing(path);
+  return opened(file_system.open_for_writing(path));
+}
+
+std::expected<OutputFile, IoFailure> OutputFile::open_existing(os::FileSystem& file_system,
+                                                               const OsString& path) {
+  return opened(file_system.open_existing_for_writing(path));
+}
+
+std::expected<OutputFile, IoFailure> OutputFile::opened(std::expected<os::File, IoFailure> file) {
   if (!file) return std::unexpected(std::move(file.error()));
   auto info = file->info();
   if (!info) return std::unexpected(std::move(info.error()));

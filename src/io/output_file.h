@@ -38,6 +38,9 @@ class OutputFile final : public ByteSink {
  public:
   [[nodiscard]] static std::expected<OutputFile, IoFailure> open(os::FileSystem& file_system,
                                                                  const OsString& path);
+  // The same for a file that must be there already; kind NotFound when it is not.
+  [[nodiscard]] static std::expected<OutputFile, IoFailure> open_existing(
+      os::FileSystem& file_system, const OsString& path);
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
   ~OutputFile() override;
@@ -54,6 +57,7 @@ class OutputFile final : public ByteSink {
 
  private:
   OutputFile(os::File file, os::FileInfo info);
+  static std::expected<OutputFile, IoFailure> opened(std::expected<os::File, IoFailure> file);
 
   [[nodiscard]] std::optional<IoFailure> make_room(std::uint64_t length, OutputWay way);
 

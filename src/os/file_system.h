@@ -156,6 +156,10 @@ class FileSystem {
   [[nodiscard]] virtual std::expected<File, IoFailure> open_for_reading(const OsString& path) = 0;
   // A file for writing, created when missing; an existing file keeps its contents.
   [[nodiscard]] virtual std::expected<File, IoFailure> open_for_writing(const OsString& path) = 0;
+  // An existing file for writing, which keeps its contents; fails with kind NotFound when
+  // nothing is there.
+  [[nodiscard]] virtual std::expected<File, IoFailure> open_existing_for_writing(
+      const OsString& path) = 0;
   // A new file at `path` for reading and writing, which only its owner may open; fails with
   // kind AlreadyExists when anything is there (a file, a directory, a dangling symbolic link).
   [[nodiscard]] virtual std::expected<File, IoFailure> create_new(const OsString& path) = 0;

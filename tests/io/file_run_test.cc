@@ -90,6 +90,7 @@ TEST(FileRunTest, DecidesOnceWhetherTheOutputIsTheInput) {
     const char* output_name;
     std::string outcome;
     std::vector<std::string> output_log;
+    bool output_missing = false;  // at the second open of the name, which then leads nowhere
   };
   const Case cases[] = {
       {"another file",
@@ -128,12 +129,20 @@ TEST(FileRunTest, DecidesOnceWhetherTheOutputIsTheInput) {
        "in",
        "file changed while it was read",
        {"close"}},
+      {"the input's name, leading nowhere now",
+       kOther,
+       true,
+       "in",
+       "file changed while it was read",
+       {},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeFile input = disk_file(kInput, kIn);
     FakeFile other = disk_file(kOld, c.output.value_or(kIn));
     other.disk = c.output_on_disk;
+    other.missing = c.output_missing;
     FakeFile& output = c.output ? other : input;
     const std::string old = output.contents;
     std::optional<FakeFileSystem> fs;

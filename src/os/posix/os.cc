@@ -403,6 +403,9 @@ class PosixFileSystem final : public FileSystem {
   std::expected<File, IoFailure> open_for_writing(const OsString& path) override {
     return open_file(path, O_WRONLY | O_CREAT);
   }
+  std::expected<File, IoFailure> open_existing_for_writing(const OsString& path) override {
+    return open_file(path, O_WRONLY);
+  }
   std::expected<File, IoFailure> create_new(const OsString& path) override {
     if (auto failure = no_nul(path)) return std::unexpected(std::move(*failure));
     auto fd = retrying([&]() -> std::expected<int, IoFailure> {

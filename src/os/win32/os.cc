@@ -530,6 +530,9 @@ class Win32FileSystem final : public FileSystem {
   std::expected<File, IoFailure> open_for_writing(const OsString& path) override {
     return open_file(path, GENERIC_WRITE, OPEN_ALWAYS);
   }
+  std::expected<File, IoFailure> open_existing_for_writing(const OsString& path) override {
+    return open_file(path, GENERIC_WRITE, OPEN_EXISTING);
+  }
   std::expected<File, IoFailure> create_new(const OsString& path) override {
     OwnerOnly owner_only;
     if (auto failure = owner_only.make()) return std::unexpected(std::move(*failure));

@@ -51,17 +51,24 @@ def _interrupted_failing_rewrites():
 
 
 def _repointed_name():
-    """The second open of the one name opens another file, as after a rename over it: nothing
-    is written anywhere. The name is given in full, as the injection sees it."""
+    """The second open of the one name opens another file, as after a rename over it, or finds
+    nothing, as after a rename away: nothing is written or made anywhere. The name is given in
+    full, as the injection sees it."""
     def same(ctx):
         return ctx.path("same.txt")
 
-    def other_name(ctx):
-        return f"inject=openat:poke_enter=@arg2={ctx.path('othr.txt').encode().hex()}:when=2"
-    return [Case("one_name_repointed_to_another_file_fails_before_writing",
-                 ["-f", same, "-o", same], files={"same.txt": _SMALL, "othr.txt": _OLD},
-                 strace=("same.txt", other_name), stderr=_FILE_CHANGED, status=1,
-                 files_after={"same.txt": _SMALL, "othr.txt": _OLD}, platforms=POSIX)]
+    def opened_as(name):
+        return lambda ctx: f"inject=openat:poke_enter=@arg2={ctx.path(name).encode().hex()}:when=2"
+    return [
+        Case("one_name_repointed_to_another_file_fails_before_writing",
+             ["-f", same, "-o", same], files={"same.txt": _SMALL, "othr.txt": _OLD},
+             strace=("same.txt", opened_as("othr.txt")), stderr=_FILE_CHANGED, status=1,
+             files_after={"same.txt": _SMALL, "othr.txt": _OLD}, platforms=POSIX),
+        Case("one_name_leading_nowhere_at_the_second_open_makes_no_file",
+             ["-f", same, "-o", same], files={"same.txt": _SMALL},
+             strace=("same.txt", opened_as("gone.txt")), stderr=_FILE_CHANGED, status=1,
+             files_after={"same.txt": _SMALL, "gone.txt": None}, platforms=POSIX),
+    ]
 
 
 CASES = _killed_over_an_existing_output() + _interrupted_failing_rewrites() + _repointed_name()
