@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "cli/parser.h"
@@ -23,6 +24,8 @@ namespace {
 struct Done {};
 struct Failed {
   IoFailure failure;
+  // The output, partly overwritten, and the copy beside it that holds the whole result.
+  std::optional<std::pair<OsString, OsString>> kept;
 };
 struct PrintFailed {
   IoFailure failure;
@@ -30,7 +33,7 @@ struct PrintFailed {
 using RunOutcome = std::variant<Done, Failed, PrintFailed>;
 
 RunOutcome failed_if(std::optional<IoFailure> failure) {
-  if (failure) return Failed{std::move(*failure)};
+  if (failure) return Failed{std::move(*failure), std::nullopt};
   return Done{};
 }
 
@@ -61,7 +64,7 @@ RunOutcome print_file(FileRun& run, const OsString& path, ReversalMode mode) {
   auto read_failure =
       run.print_reversal(path, mode, {sink, os::std_file_identity(os::StdStream::Output)});
   if (sink.failure) return PrintFailed{std::move(*sink.failure)};
-  if (read_failure) return Failed{std::move(*read_failure)};
+  if (read_failure) return Failed{std::move(*read_failure), std::nullopt};
   return print_text("");
 }
 
@@ -70,7 +73,13 @@ RunOutcome run(const Cli& cli, FileRun& file_run) {
   if (cli.file) {
     const OsString input(cli.input);
     const ReversalMode mode = cli.line_by_line ? ReversalMode::Lines : ReversalMode::Whole;
-    if (cli.output) return failed_if(file_run.write_reversal(input, mode, *cli.output));
+    if (cli.output) {
+      RunOutcome outcome = failed_if(file_run.write_reversal(input, mode, *cli.output));
+      if (auto* failed = std::get_if<Failed>(&outcome); failed && file_run.kept_copy()) {
+        failed->kept.emplace(*cli.output, *file_run.kept_copy());
+      }
+      return outcome;
+    }
     return print_file(file_run, input, mode);
   }
   ByteBuffer text = ByteBuffer::copy_of(cli.input);
@@ -93,18 +102,25 @@ std::optional<IoFailure> write_error_line(std::string_view form) {
   return os::write_std(os::StdStream::Error, pieces);
 }
 
-// The two "Error: " lines of a failure; the exit stage's line may fail without changing
-// anything.
-int report_failure(const IoFailure& failure) {
-  if (auto failed = write_error_line(message_form(failure))) {
-    return report_print_failure("stderr", *failed);
+// The two "Error: " lines of a failure, and for an output left partly overwritten a third
+// that names the copy holding the whole result; the exit stage's lines may fail without
+// changing anything.
+int report_failure(const Failed& failed) {
+  if (auto failure = write_error_line(message_form(failed.failure))) {
+    return report_print_failure("stderr", *failure);
   }
-  (void)write_error_line(structured_form(failure));
+  (void)write_error_line(structured_form(failed.failure));
+  if (failed.kept) {
+    const std::string line = os::to_display(failed.kept->first) +
+                             " may be partly overwritten; its whole reversal is in " +
+                             os::to_display(failed.kept->second);
+    (void)write_error_line(line);
+  }
   return kExitIoFailure;
 }
 
 int report(const RunOutcome& outcome) {
-  if (const auto* failed = std::get_if<Failed>(&outcome)) return report_failure(failed->failure);
+  if (const auto* failed = std::get_if<Failed>(&outcome)) return report_failure(*failed);
   if (const auto* failed = std::get_if<PrintFailed>(&outcome)) {
     return report_print_failure("stdout", failed->failure);
   }

@@ -112,27 +112,36 @@ void BesideCopy::keep_on_interrupt() {
   if (std::exchange(removes_on_interrupt_, false)) file_system_->keep_on_interrupt();
 }
 
-std::optional<IoFailure> BesideCopy::copy_into(os::File& target, std::span<char> buffer) {
-  for (std::uint64_t offset = 0; offset < size_;) {
-    const std::uint64_t left = size_ - offset;
+os::WriteOutcome BesideCopy::copy_into(os::File& target, std::span<char> buffer) {
+  os::WriteOutcome outcome;
+  while (outcome.written < size_) {
+    const std::uint64_t left = size_ - outcome.written;
     const auto piece =
         buffer.first(left < buffer.size() ? static_cast<std::size_t>(left) : buffer.size());
-    auto got = file_.read_at(offset, piece);
-    if (!got) return std::move(got.error());
-    if (*got < piece.size()) return IoFailure::from_fixed(kFileChanged);
-    auto outcome = target.write_all(piece);
-    if (outcome.failure) return std::move(outcome.failure);
-    offset += piece.size();
+    auto got = file_.read_at(outcome.written, piece);
+    if (!got || *got < piece.size()) {
+      outcome.failure = got ? IoFailure::from_fixed(kFileChanged) : std::move(got.error());
+      break;
+    }
+    auto put = target.write_all(piece);
+    outcome.written += put.written;
+    if (put.failure) {
+      outcome.failure = std::move(put.failure);
+      break;
+    }
   }
-  return std::nullopt;
+  return outcome;
 }
 
+// Should the removal not reach the disk before a crash, the copy comes back whole: the flush is
+// only waited for.
 std::optional<IoFailure> BesideCopy::remove() {
   gone_ = true;
   keep_on_interrupt();
   (void)file_.close();
   if (auto failure = file_system_->remove(path_)) return failure;
-  return file_system_->flush_directory_of(path_);
+  (void)file_system_->flush_directory_of(path_);
+  return std::nullopt;
 }
 
 void BesideCopy::keep() {

@@ -59,10 +59,11 @@ class BesideCopy {
   // From here on an interrupting signal leaves the copy alone; call it once the signals are
   // held, before the original starts to change.
   void keep_on_interrupt();
-  // Writes the copy into `target` from its offset 0 on, through `buffer`.
-  [[nodiscard]] std::optional<IoFailure> copy_into(os::File& target, std::span<char> buffer);
-  // Removes the copy and waits until its removal is on stable storage; a failure of that wait
-  // is reported but the copy is gone.
+  // Writes the copy into `target` from its offset 0 on, through `buffer`: how many bytes went
+  // in before a failure stopped it.
+  [[nodiscard]] os::WriteOutcome copy_into(os::File& target, std::span<char> buffer);
+  // Removes the copy, then waits until its removal is on stable storage (a failure of that
+  // wait leaves a copy that can come back whole after a crash, and is not reported).
   [[nodiscard]] std::optional<IoFailure> remove();
   // Leaves the copy where it is: it holds the whole result that the original lacks.
   void keep();

@@ -17,7 +17,8 @@ namespace {
 // reversal of a file read whole, made in its own buffer so that the process holds one copy.
 class CheckedResult final : public ResultSource {
  public:
-  CheckedResult(CheckedText checked, ReversalMode mode) : checked_(std::move(checked)) {
+  CheckedResult(CheckedText checked, ReversalMode mode, const os::FileInfo& info)
+      : checked_(std::move(checked)), info_(info) {
     if (auto* read = std::get_if<TextFile>(&checked_)) {
       if (mode == ReversalMode::Lines) {
         read->text.truncate(reverse_lines_in_place(read->text.bytes()));
@@ -26,6 +27,9 @@ class CheckedResult final : public ResultSource {
       }
     }
   }
+
+  // What the check saw of the input: its size, identity and times.
+  const os::FileInfo& info() const { return info_; }
 
   // Which file the input is, when the system can tell.
   const std::optional<os::FileIdentity>& identity() const {
@@ -46,6 +50,7 @@ class CheckedResult final : public ResultSource {
 
  private:
   CheckedText checked_;
+  os::FileInfo info_;
 };
 
 // The input opened and checked in the first pass chosen for it (see file_run.h).
@@ -63,7 +68,7 @@ std::expected<CheckedResult, IoFailure> check_input(
                   OutputRelation::TheInput;
   auto checked = check_text_file(std::move(*file), info, mode, readable_twice && !printed_into);
   if (!checked) return std::unexpected(std::move(checked.error()));
-  return CheckedResult(std::move(*checked), mode);
+  return CheckedResult(std::move(*checked), mode, info ? *info : os::FileInfo{});
 }
 
 }  // namespace
@@ -94,8 +99,14 @@ std::optional<IoFailure> FileRun::write_reversal(const OsString& input, Reversal
   if (!file) return std::move(file.error());
   switch (output_relation(result->identity(), file->info().identity, file->info().is_disk_file,
                           same_name)) {
-    case OutputRelation::TheInput:
-      return rewrite_in_place(*result, *file, hold_);
+    case OutputRelation::TheInput: {
+      os::File original = std::move(*file).release();
+      auto failure =
+          rewrite_in_place(*result, original, result->info(), output, file_system_, hold_);
+      if (!failure) return std::nullopt;
+      kept_copy_ = std::move(failure->kept_copy);
+      return std::move(failure->failure);
+    }
     case OutputRelation::Repointed:
       // The name now leads to another file than the one checked: it is left as it is.
       return IoFailure::from_fixed(kFileChanged);

@@ -59,6 +59,9 @@ class FileRun {
   // the run.
   [[nodiscard]] std::optional<IoFailure> write_reversal(const OsString& input, ReversalMode mode,
                                                         const OsString& output);
+  // After a failed rewrite in place that left the file partly overwritten: the copy beside it
+  // that holds the whole reversal.
+  const std::optional<OsString>& kept_copy() const { return kept_copy_; }
   // The reversal of the file `input`, handed to the printer's sink. Returns the failure of the
   // input; a sink that stops ends the run without one.
   [[nodiscard]] std::optional<IoFailure> print_reversal(const OsString& input, ReversalMode mode,
@@ -67,6 +70,7 @@ class FileRun {
  private:
   os::FileSystem& file_system_;
   InterruptHold hold_;
+  std::optional<OsString> kept_copy_;
 };
 
 }  // namespace flip

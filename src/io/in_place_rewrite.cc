@@ -2,15 +2,32 @@
 #include "io/in_place_rewrite.h"
 
 #include <cstring>
-#include <limits>
+#include <expected>
+#include <memory>
+#include <utility>
 
+#include "io/beside_copy.h"
 #include "io/byte_buffer.h"
 #include "io/file_reversal.h"
 
 namespace flip {
 namespace {
 
-// Gathers the pieces of a result into a buffer that has room for all of them.
+// Hands the pieces of the result to the copy; a failed write stops the pass.
+class CopySink final : public ByteSink {
+ public:
+  explicit CopySink(BesideCopy& copy) : copy_(copy) {}
+  bool put(std::span<const char> bytes) override {
+    failure = copy_.write(bytes);
+    return !failure;
+  }
+  std::optional<IoFailure> failure;
+
+ private:
+  BesideCopy& copy_;
+};
+
+// Gathers the pieces of the result into a buffer that has room for all of them.
 class MemorySink final : public ByteSink {
  public:
   explicit MemorySink(ByteBuffer& buffer) : buffer_(buffer) {}
@@ -23,29 +40,111 @@ class MemorySink final : public ByteSink {
     buffer_.commit(bytes.size());
     return true;
   }
-  // More bytes came than the result's length allows: what was read is not what was checked.
-  bool overflowed = false;
+  bool overflowed = false;  // more bytes came than were checked
 
  private:
   ByteBuffer& buffer_;
 };
 
-}  // namespace
+// Why no complete copy was made: a failure of the copy itself (no room, no permission, a
+// quota), after which the file may be rewritten from memory; or of reading the file.
+struct CopyFailure {
+  IoFailure failure;
+  bool of_the_copy;
+};
 
-std::optional<IoFailure> rewrite_in_place(ResultSource& result, OutputFile& output,
-                                          InterruptHold& hold) {
+// Step 1.
+std::expected<BesideCopy, CopyFailure> make_copy(ResultSource& result, const OsString& path,
+                                                 os::FileSystem& file_system) {
+  auto copy = BesideCopy::create(file_system, path, result.length());
+  if (!copy) return std::unexpected(CopyFailure{std::move(copy.error()), true});
+  CopySink sink(*copy);
+  auto read_failure = result.write_to(sink);
+  if (sink.failure) return std::unexpected(CopyFailure{std::move(*sink.failure), true});
+  if (read_failure) return std::unexpected(CopyFailure{std::move(*read_failure), false});
+  if (auto failure = copy->complete())
+    return std::unexpected(CopyFailure{std::move(*failure), true});
+  return std::move(*copy);
+}
+
+std::optional<IoFailure> finish_original(os::File& original, std::uint64_t length) {
+  if (auto failure = original.set_end_of_file(length)) return failure;
+  return original.flush();
+}
+
+// Step 3: a failure unless the file is as the check saw it.
+std::optional<IoFailure> changed_meanwhile(os::File& original, const os::FileInfo& checked) {
+  auto now = original.info();
+  if (!now) return std::move(now.error());
+  if (now->size != checked.size || now->modified != checked.modified ||
+      now->changed != checked.changed) {
+    return IoFailure::from_fixed(kFileChanged);
+  }
+  return std::nullopt;
+}
+
+// The fallback, for a file small enough to hold in memory: the whole result is made there
+// before the file changes, and the file is written only where the result's space in it is
+// reserved, so that the writes cannot run out of it half-way. Without that, the failure of the
+// copy stands.
+std::optional<RewriteFailure> rewrite_from_memory(ResultSource& result, os::File& original,
+                                                  const os::FileInfo& checked, InterruptHold& hold,
+                                                  IoFailure copy_failure) {
   ByteBuffer whole;
-  const std::uint64_t length = result.length();
-  if (length >= std::numeric_limits<std::size_t>::max() ||
-      !whole.try_reserve(static_cast<std::size_t>(length))) {
-    return IoFailure::from_kind(IoFailureKind::OutOfMemory);
+  if (!whole.try_reserve(static_cast<std::size_t>(result.length()))) {
+    return RewriteFailure{std::move(copy_failure), std::nullopt};
   }
   MemorySink memory(whole);
-  if (auto failure = result.write_to(memory)) return failure;
-  if (memory.overflowed) return IoFailure::from_fixed(kFileChanged);
+  if (auto failure = result.write_to(memory)) return RewriteFailure{std::move(*failure), {}};
+  if (memory.overflowed) return RewriteFailure{IoFailure::from_fixed(kFileChanged), {}};
   hold.hold();
-  if (output.begin(whole.size(), OutputWay::Overwrite)) (void)output.put(whole.bytes());
-  return output.finish();
+  if (auto failure = changed_meanwhile(original, checked)) return RewriteFailure{*failure, {}};
+  if (original.reserve_exactly(whole.size())) {
+    return RewriteFailure{std::move(copy_failure), std::nullopt};
+  }
+  auto outcome = original.write_all(whole.view());
+  auto failure =
+      outcome.failure ? std::move(outcome.failure) : finish_original(original, whole.size());
+  if (failure) return RewriteFailure{std::move(*failure), std::nullopt};
+  return std::nullopt;
+}
+
+// Steps 3 and 4; the copy is removed by its destructor if the file never starts to change.
+std::optional<RewriteFailure> copy_back(BesideCopy& copy, os::File& original,
+                                        const os::FileInfo& checked) {
+  if (auto failure = changed_meanwhile(original, checked)) return RewriteFailure{*failure, {}};
+  // A file with holes would need new blocks for them; it is still untouched if they cannot be
+  // had.
+  if (auto failure = original.reserve(copy.size())) return RewriteFailure{*failure, std::nullopt};
+  const std::unique_ptr<char[]> buffer(new char[os::file_piece_size()]);
+  auto copied = copy.copy_into(original, {buffer.get(), os::file_piece_size()});
+  // A file that took no byte is as it was: the copy is not needed.
+  if (copied.failure && copied.written == 0) return RewriteFailure{*copied.failure, {}};
+  auto failure =
+      copied.failure ? std::move(copied.failure) : finish_original(original, copy.size());
+  if (!failure) failure = copy.remove();
+  if (failure) {
+    copy.keep();
+    return RewriteFailure{std::move(*failure), copy.path()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RewriteFailure> rewrite_in_place(ResultSource& result, os::File& original,
+                                               const os::FileInfo& checked, const OsString& path,
+                                               os::FileSystem& file_system, InterruptHold& hold) {
+  auto copy = make_copy(result, path, file_system);
+  if (!copy) {
+    if (copy.error().of_the_copy && result.length() <= kInMemoryRewriteLimit) {
+      return rewrite_from_memory(result, original, checked, hold, std::move(copy.error().failure));
+    }
+    return RewriteFailure{std::move(copy.error().failure), std::nullopt};
+  }
+  hold.hold();
+  copy->keep_on_interrupt();
+  return copy_back(*copy, original, checked);
 }
 
 }  // namespace flip

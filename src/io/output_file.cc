@@ -61,6 +61,11 @@ bool OutputFile::put(std::span<const char> bytes) {
   return !failure_;
 }
 
+os::File OutputFile::release() && {
+  finished_ = true;
+  return std::move(file_);
+}
+
 std::optional<IoFailure> OutputFile::finish() {
   finished_ = true;
   // An Overwrite ends where its result ends once every byte of it is in; one that failed is

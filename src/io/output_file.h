@@ -54,6 +54,9 @@ class OutputFile final : public ByteSink {
   [[nodiscard]] bool put(std::span<const char> bytes) override;
   // The first failure of the whole procedure, or nothing.
   [[nodiscard]] std::optional<IoFailure> finish();
+  // The open file itself, unbegun, for a caller that writes it its own way; nothing more is
+  // done here.
+  [[nodiscard]] os::File release() &&;
 
  private:
   OutputFile(os::File file, os::FileInfo info);

@@ -52,7 +52,9 @@ TEST(BesideCopyTest, MakesTheCopyDurableBeforeTheOriginalIsWritten) {
   auto target = files.open_for_writing(kOriginal);
   ASSERT_TRUE(target);
   char buffer[3];
-  EXPECT_FALSE(copy->copy_into(*target, buffer));
+  const auto copied = copy->copy_into(*target, buffer);
+  EXPECT_FALSE(copied.failure);
+  EXPECT_EQ(copied.written, 8u);
   EXPECT_EQ(original.contents, "txet wen");
   EXPECT_FALSE(copy->remove());
   EXPECT_FALSE(files.made_path());
@@ -131,9 +133,10 @@ TEST(BesideCopyTest, AKeptCopyStaysWhole) {
     auto target = files.open_for_writing(kOriginal);
     ASSERT_TRUE(target);
     char buffer[8];
-    auto failure = copy->copy_into(*target, buffer);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(os_code(*failure), 5);
+    const auto copied = copy->copy_into(*target, buffer);
+    ASSERT_TRUE(copied.failure);
+    EXPECT_EQ(os_code(*copied.failure), 5);
+    EXPECT_EQ(copied.written, 3u);
     copy->keep();
   }
   EXPECT_EQ(files.made_path(), complete());

@@ -43,6 +43,21 @@ bool logged(const FakeFile& file, const std::string& call) {
   return std::ranges::find(file.log, call) != file.log.end();
 }
 
+// Whether the interrupts are held now: held more often than released.
+bool holding(const FakeFile& file) {
+  return std::ranges::count(file.log, "hold interrupts") >
+         std::ranges::count(file.log, "release interrupts");
+}
+
+// The fake's directory takes no copy beside a file, so a file that is its own output is
+// rewritten from memory, once the interrupts held for the attempt are let go again.
+const std::vector<std::string> kNoCopy = {"hold interrupts", "release interrupts"};
+
+std::vector<std::string> after_no_copy(std::vector<std::string> calls) {
+  calls.insert(calls.begin(), kNoCopy.begin(), kNoCopy.end());
+  return calls;
+}
+
 // Only a file on a disk with a size is read twice; anything else, and the file that standard
 // output writes into, is read whole in one pass.
 TEST(FileRunTest, ChoosesTheTwoPassesForFilesOnADisk) {
@@ -99,18 +114,12 @@ TEST(FileRunTest, DecidesOnceWhetherTheOutputIsTheInput) {
        "out",
        "ok",
        {"reserve 5", "end of file 0", "reserve 5", "write 5", "close"}},
-      {"the input under its own name",
-       std::nullopt,
-       true,
-       "in",
-       "ok",
-       {"hold interrupts", "reserve 5", "write 5", "end of file 5", "close", "close"}},
-      {"the input under another name",
-       kIn,
-       true,
-       "link",
-       "ok",
-       {"hold interrupts", "reserve 5", "write 5", "end of file 5", "close"}},
+      {"the input under its own name", std::nullopt, true, "in", "ok",
+       after_no_copy({"hold interrupts", "reserve 5", "write 5", "end of file 5", "flush", "close",
+                      "close"})},
+      {"the input under another name", kIn, true, "link", "ok",
+       after_no_copy(
+           {"hold interrupts", "reserve 5", "write 5", "end of file 5", "flush", "close"})},
       {"a device that is the input receives the bytes",
        kIn,
        false,
@@ -140,7 +149,9 @@ TEST(FileRunTest, DecidesOnceWhetherTheOutputIsTheInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeFile input = disk_file(kInput, kIn);
-    FakeFile other = disk_file(kOld, c.output.value_or(kIn));
+    // The input under another name holds what the input holds: it is the same file.
+    const bool same_file = c.output == kIn && c.output_on_disk;
+    FakeFile other = disk_file(same_file ? kInput : kOld, c.output.value_or(kIn));
     other.disk = c.output_on_disk;
     other.missing = c.output_missing;
     FakeFile& output = c.output ? other : input;
@@ -162,7 +173,7 @@ TEST(FileRunTest, DecidesOnceWhetherTheOutputIsTheInput) {
         return !call.starts_with("read") && !call.starts_with("map");
       });
       // Held interrupts wait until the run is over, and its report written.
-      EXPECT_FALSE(logged(output, "release interrupts"));
+      EXPECT_EQ(holding(output), logged(output, "hold interrupts"));
     }
     EXPECT_EQ(log_before, c.output_log);
     EXPECT_EQ(logged(output, "release interrupts"), logged(output, "hold interrupts"));
@@ -183,11 +194,18 @@ TEST(FileRunTest, AFailedRewriteKeepsTheLengthAndTheInterruptsHeld) {
     std::deque<Call> writes;
     std::deque<Call> reserves;
     std::string contents;
+    std::string failure;
   };
   const std::string kLonger = "abcdefgh";  // reversed: "hgfedcba"
+  // Without a reservation the rewrite from memory is not even tried: the failure to make the
+  // copy stands.
   const Case cases[] = {
-      {"a failed reservation", {}, {fails(kCode)}, kLonger},
-      {"a failure after a partial write", {fake::accepts(3), fails(kCode)}, {}, "hgfdefgh"},
+      {"a failed reservation", {}, {fails(kCode)}, kLonger, "permission denied"},
+      {"a failure after a partial write",
+       {fake::accepts(3), fails(kCode)},
+       {},
+       "hgfdefgh",
+       message_form(IoFailure::from_os_code(kCode))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,9 +217,8 @@ TEST(FileRunTest, AFailedRewriteKeepsTheLengthAndTheInterruptsHeld) {
       FileRun run(fs);
       auto failure = run.write_reversal(OsString("in"), ReversalMode::Whole, OsString("in"));
       ASSERT_TRUE(failure.has_value());
-      EXPECT_EQ(fake::os_code(*failure), kCode);
-      EXPECT_TRUE(logged(file, "hold interrupts"));
-      EXPECT_FALSE(logged(file, "release interrupts"));
+      EXPECT_EQ(message_form(*failure), c.failure);
+      EXPECT_TRUE(holding(file));
     }
     EXPECT_EQ(file.log.back(), "release interrupts");
     EXPECT_EQ(file.contents, c.contents);
