@@ -86,8 +86,14 @@ class Case:
     strace: Optional[tuple] = None
     # Bytes: a file system of this size (tmpfs) mounted at "small" in the work dir; root only.
     small_disk: Optional[int] = None
+    # The kind of that file system: "tmpfs", or "ext2" (an image on a loop device, which
+    # cannot reserve space).
+    small_disk_type: str = "tmpfs"
     # Runs once the program has started, with its process.
     while_running: Optional[Callable[["Context", subprocess.Popen], None]] = None
+    # Runs once the program has ended; returns what it found wrong (files' identities, modes,
+    # attributes, names), each a line of the report.
+    check: Optional[Callable[["Context"], list]] = None
 
 
 @dataclasses.dataclass
@@ -142,13 +148,20 @@ class PrefixOf:
 
 
 @contextlib.contextmanager
-def _small_disk(work: str, size: Optional[int]):
+def _small_disk(work: str, size: Optional[int], kind: str = "tmpfs"):
     if not size:
         yield
         return
     path = os.path.join(work, "small")
     os.mkdir(path)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", path], check=True)
+    if kind == "ext2":
+        image = os.path.join(work, "small.img")
+        with open(image, "wb") as f:
+            f.truncate(size)
+        subprocess.run(["mkfs.ext2", "-q", "-F", "-m", "0", image], check=True)
+        subprocess.run(["mount", "-o", "loop", image, path], check=True)
+    else:
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", path], check=True)
     try:
         yield
     finally:
@@ -429,7 +442,7 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
     the Windows command line itself and gives the binary no handle for a closed stream and a
     Windows pipe for a broken one."""
     with tempfile.TemporaryDirectory(prefix="flip-e2e-") as work, \
-            _small_disk(work, case.small_disk):
+            _small_disk(work, case.small_disk, case.small_disk_type):
         # 1. The work directory, the streams and the command.
         ctx = Context(work, platform, system_text)
         _write_files(case, ctx)
@@ -463,4 +476,5 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
         for drain in drains.values():
             drain.join(timeout=10)
         # 3. What came out, against what the case expects.
-        return _check_streams(case, ctx, status, drains) + _check_files(case, ctx)
+        return (_check_streams(case, ctx, status, drains) + _check_files(case, ctx)
+                + (case.check(ctx) if case.check else []))
