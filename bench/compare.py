@@ -8,6 +8,7 @@ earlier build of itself, against the tools people reach for otherwise, and its s
     python3 bench/compare.py --baseline OLD/flip-text --runs 11 --no-build
     python3 bench/compare.py --sizes 16,256 --no-slow   # a quicker run
     sudo python3 bench/compare.py --cgroup-only     # just the 2 GiB file in 1 GiB of memory
+    python3 bench/compare.py --in-place-only --sizes 16,256   # just the rewrite in place
 
 It generates UTF-8 files of four kinds (ASCII; mixed, about 15 % non-ASCII characters of every
 length and some CR LF lines; CJK; emoji), runs the commands of each table in turn, round after
@@ -16,6 +17,11 @@ tables of median wall time, peak resident memory and ratios, the kernel throughp
 memcpy from the Google Benchmark binary, and the targets met or missed. The one-pass references
 are `cat F > /dev/null`, `cat F > OUT` and `cat F | cat > /dev/null`: flip-text reads the file
 twice (once to check it, once to reverse it) and should cost a small multiple of one copy.
+
+The rewrite of a file in place (`-f F -o F`, which makes a durable copy beside F and then
+writes F over from it) is compared with the same durable copy made by hand,
+`cat F > C; sync C; cat C > F; sync F; rm C`, on copies of the 256 MiB file; its peak memory is
+measured at every size.
 
 With root rights it also reverses the largest file inside a memory cgroup of 1 GiB, from a
 cold cache (the file's pages are dropped first): cgroup v2 where it is mounted with the memory
@@ -184,6 +190,56 @@ def make_corpus(work, kind, mebibytes, cache):
     return path
 
 
+def in_place_commands(flip, text):
+    """The rewrite of a copy of `text` in place, and the durable copy made by hand on another:
+    both leave their file as long as it was, so every round does the same work (the whole
+    reversal of a reversal is the text again)."""
+    mine, theirs = text + ".in-place", text + ".by-hand"
+    for path in (mine, theirs):
+        shutil.copyfile(text, path)
+    copy = theirs + ".copy"
+    return [
+        Command("`flip-text -f F -o F`", [flip, "-f", mine, "-o", mine]),
+        Command("`cat F > C; sync C; cat C > F; sync F; rm C`", None,
+                pipeline=f"cat {theirs} > {copy} && sync {copy} && cat {copy} > {theirs} && "
+                         f"sync {theirs} && rm {copy}"),
+    ]
+
+
+def in_place_table(args, work, sizes, made):
+    """The rewrite in place against the durable copy by hand at 256 MiB, and its peak memory
+    at each size. Returns its targets."""
+    text = make_corpus(work, "mixed", 256, made)
+    commands = in_place_commands(FLIP, text)
+    results = measure(commands, args.runs)
+    print(f"\nThe rewrite in place, 256 MiB of mixed UTF-8, medians of {args.runs} interleaved "
+          "rounds:\n")
+    print_table(results, commands, {commands[0].label: commands[1].label})
+    for suffix in (".in-place", ".by-hand"):
+        os.remove(text + suffix)
+    peaks = []
+    print("\n| size | peak RSS `-f F -o F` | wall |\n|---:|---:|---:|")
+    for mebibytes in sizes:
+        path = make_corpus(work, "mixed", mebibytes, made)
+        row = in_place_commands(FLIP, path)[:1]
+        wall, peak = measure(row, 1)[row[0].label]
+        peaks.append(peak)
+        print(f"| {mebibytes} MiB | {peak / MIB:.1f} MiB | {wall * 1000:.0f} ms |")
+        for suffix in (".in-place", ".by-hand"):
+            os.remove(path + suffix)
+    return [("`-f F -o F` / `cat F > C; sync C; cat C > F; sync F; rm C`",
+             results[commands[0].label][0] / results[commands[1].label][0], "<=", 1.25),
+            ("peak RSS of `-f F -o F`, largest of every size, MiB", max(peaks) / MIB, "<=", 16)]
+
+
+def print_targets(targets):
+    print("\n| target | measured | goal | met |")
+    print("|---|---:|---:|---|")
+    for name, value, op, goal in targets:
+        met = value <= goal if op == "<=" else value >= goal
+        print(f"| {name} | {value:.2f} | {op} {goal} | {'yes' if met else 'NO'} |")
+
+
 def flip_commands(flip, name, text, out):
     """The four ways of running a reversal that the targets compare, for one binary."""
     return [
@@ -259,17 +315,18 @@ def memory_cgroup(limit):
         return None
 
 
-def run_in_cgroup(flip, text, limit):
-    """Runs `flip -f text > /dev/null` in a memory cgroup from a cold cache: (status, wall,
-    cgroup peak bytes) or None when no cgroup can be made here."""
+def run_in_cgroup(flip, text, limit, in_place=False):
+    """Runs `flip -f text > /dev/null` (or `flip -f text -o text`) in a memory cgroup from a
+    cold cache: (status, wall, cgroup peak bytes) or None when no cgroup can be made here."""
     made = memory_cgroup(limit)
     if made is None:
         return None
     procs, group = made
     drop_cached_pages(text)
+    output = f" -o {text}" if in_place else ""
     try:
-        wall, status = run_once([SHELL, "-c", f'echo $$ > {procs} && exec {flip} -f {text}'],
-                                os.devnull)
+        wall, status = run_once(
+            [SHELL, "-c", f'echo $$ > {procs} && exec {flip} -f {text}{output}'], os.devnull)
         peak = None
         for name in ("memory.peak", "memory.max_usage_in_bytes"):
             try:
@@ -298,6 +355,8 @@ def main():
     parser.add_argument("--no-build", action="store_true", help="use the existing build/bench")
     parser.add_argument("--cgroup-only", action="store_true",
                         help="only the largest file in a 1 GiB memory cgroup")
+    parser.add_argument("--in-place-only", action="store_true",
+                        help="only the rewrite in place, and its peak memory at each size")
     parser.add_argument("--dir", help="where the files go (default: a temporary directory)")
     args = parser.parse_args()
 
@@ -313,6 +372,9 @@ def main():
     made = set()
     out = os.path.join(work, "out.txt")
     try:
+        if args.in_place_only:
+            print_targets(in_place_table(args, work, sizes, made))
+            return
         if not args.cgroup_only:
             main_tables(args, cat, sizes, work, made, out)
         cgroup_table(sizes[-1], make_corpus(work, "mixed", sizes[-1], made), args.baseline)
@@ -421,11 +483,8 @@ def main_tables(args, cat, sizes, work, made, out):
     ]
     for kind, value in corpus_ratios.items():
         targets.append((f"{kind}: `-f F -o OUT` / baseline", value, "<=", 0.6))
-    print("\n| target | measured | goal | met |")
-    print("|---|---:|---:|---|")
-    for name, value, op, goal in targets:
-        met = value <= goal if op == "<=" else value >= goal
-        print(f"| {name} | {value:.2f} | {op} {goal} | {'yes' if met else 'NO'} |")
+    targets += in_place_table(args, work, sizes, made)
+    print_targets(targets)
 
 
 def slow_table(args, text, out):
@@ -458,20 +517,28 @@ def slow_table(args, text, out):
 
 
 def cgroup_table(mebibytes, text, baseline):
-    print(f"\n{mebibytes} MiB of mixed UTF-8, `-f F > /dev/null` inside a 1 GiB memory cgroup, "
-          "cold cache:\n")
+    print(f"\n{mebibytes} MiB of mixed UTF-8 inside a 1 GiB memory cgroup, cold cache:\n")
     print("| binary | status | wall | cgroup peak |\n|---|---:|---:|---:|")
-    for name, flip in (("flip-text", FLIP), ("baseline", baseline)):
-        if flip is None:
-            continue
-        done = run_in_cgroup(flip, text, 1 << 30)
-        if done is None:
-            print("| (no memory cgroup can be made here: run as root, or use systemd-run) | | | |")
-            return
-        status, wall, peak = done
-        peak_text = f"{peak / MIB:.0f} MiB" if peak else ""
-        shown = f"killed by signal {-status}" if status < 0 else str(status)
-        print(f"| {name} | {shown} | {wall * 1000:.0f} ms | {peak_text} |")
+    rewritten = text + ".in-place"
+    shutil.copyfile(text, rewritten)
+    rows = (("flip-text `-f F > /dev/null`", FLIP, text, False),
+            ("baseline `-f F > /dev/null`", baseline, text, False),
+            ("flip-text `-f F -o F`", FLIP, rewritten, True))
+    try:
+        for name, flip, path, in_place in rows:
+            if flip is None:
+                continue
+            done = run_in_cgroup(flip, path, 1 << 30, in_place)
+            if done is None:
+                print("| (no memory cgroup can be made here: run as root, or use systemd-run) "
+                      "| | | |")
+                return
+            status, wall, peak = done
+            peak_text = f"{peak / MIB:.0f} MiB" if peak else ""
+            shown = f"killed by signal {-status}" if status < 0 else str(status)
+            print(f"| {name} | {shown} | {wall * 1000:.0f} ms | {peak_text} |")
+    finally:
+        os.remove(rewritten)
 
 
 if __name__ == "__main__":
