@@ -2,15 +2,7 @@
 # The Debian package as the policy asks: the manual page and the changelogs compressed with
 # `gzip -9n`, the copyright in the machine-readable form, a Debian revision, and the changelog
 # entry dated at the source date (cmake/install.cmake).
-# string(TIMESTAMP) formats the time that SOURCE_DATE_EPOCH holds.
-set(caller_date "$ENV{SOURCE_DATE_EPOCH}")
-set(ENV{SOURCE_DATE_EPOCH} ${FLIP_SOURCE_DATE_EPOCH})
-string(TIMESTAMP FLIP_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-if(caller_date STREQUAL "")
-  unset(ENV{SOURCE_DATE_EPOCH})
-else()
-  set(ENV{SOURCE_DATE_EPOCH} ${caller_date})
-endif()
+flip_source_date(FLIP_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000")
 
 # A text as the body of a copyright-file field: every line indented by one space, an empty
 # line as " .".

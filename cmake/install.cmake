@@ -99,6 +99,20 @@ else()
     file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CHANGELOG.md FLIP_SOURCE_DATE_EPOCH "%s" UTC)
   endif()
 endif()
+# Sets OUT to the source date in string(TIMESTAMP)'s FORMAT, in UTC, for the packages'
+# changelog entries. string(TIMESTAMP) formats the time that SOURCE_DATE_EPOCH holds, which is
+# set for it and then put back as the caller had it.
+function(flip_source_date out format)
+  set(caller_date "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${FLIP_SOURCE_DATE_EPOCH})
+  string(TIMESTAMP date "${format}" UTC)
+  if(caller_date STREQUAL "")
+    unset(ENV{SOURCE_DATE_EPOCH})
+  else()
+    set(ENV{SOURCE_DATE_EPOCH} ${caller_date})
+  endif()
+  set(${out} "${date}" PARENT_SCOPE)
+endfunction()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake.in
                ${PROJECT_BINARY_DIR}/source-date.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/source-date.cmake)

@@ -24,16 +24,8 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/fish/vendor_completions.d /usr/share/licenses /usr/share/man /usr/share/man/man1
     /usr/share/zsh /usr/share/zsh/site-functions)
 
-# The changelog entry is dated at the source date; string(TIMESTAMP) formats the time that
-# SOURCE_DATE_EPOCH holds.
-set(caller_date "$ENV{SOURCE_DATE_EPOCH}")
-set(ENV{SOURCE_DATE_EPOCH} ${FLIP_SOURCE_DATE_EPOCH})
-string(TIMESTAMP FLIP_RPM_DATE "%a %b %d %Y" UTC)
-if(caller_date STREQUAL "")
-  unset(ENV{SOURCE_DATE_EPOCH})
-else()
-  set(ENV{SOURCE_DATE_EPOCH} ${caller_date})
-endif()
+# The changelog entry is dated at the source date.
+flip_source_date(FLIP_RPM_DATE "%a %b %d %Y")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/rpm/changelog.in ${PROJECT_BINARY_DIR}/rpm/changelog
                @ONLY)
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)

@@ -11,7 +11,6 @@ is installed, that lintian -I --pedantic has nothing to say.
 """
 
 import argparse
-import glob
 import gzip
 import os
 import re
@@ -20,9 +19,9 @@ import struct
 import subprocess
 import sys
 import tarfile
-import time
 
 import elf_hardening
+import package_build
 
 GZIP_FNAME = 0x08
 GZIP_BEST = 2
@@ -193,18 +192,6 @@ def lintian(deb: str) -> list:
     return []
 
 
-def make_package(args, directory: str) -> str:
-    config = os.path.join(args.build_dir, "CPackConfig.cmake")
-    # The tree's own source date, not one that the caller's environment may hold.
-    env = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
-    subprocess.run([args.cpack, "-G", "DEB", "--config", config, "-B", directory], env=env,
-                   check=True, stdout=subprocess.DEVNULL)
-    debs = glob.glob(os.path.join(directory, "*.deb"))
-    if len(debs) != 1:
-        raise RuntimeError(f"expected one package in {directory}, found {debs}")
-    return debs[0]
-
-
 def main() -> int:
     parser = argparse.ArgumentParser()
     for option in ("--cpack", "--build-dir", "--source-dir", "--page", "--version",
@@ -213,14 +200,7 @@ def main() -> int:
     args = parser.parse_args()
 
     shutil.rmtree(args.scratch, ignore_errors=True)
-    deb = make_package(args, os.path.join(args.scratch, "first"))
-    # The second build starts on a later second, so that a time stamp taken from the clock
-    # would differ.
-    time.sleep(1.0 - time.time() % 1.0)
-    again = make_package(args, os.path.join(args.scratch, "second"))
-    failures = []
-    if open(deb, "rb").read() != open(again, "rb").read():
-        failures.append("two builds of the package differ")
+    deb, failures = package_build.make_twice(args.cpack, args.build_dir, "DEB", args.scratch)
     root = os.path.join(args.scratch, "root")
     subprocess.run(["dpkg", "-x", deb, root], check=True)
 

@@ -12,15 +12,14 @@ and no warning with the package's configuration.
 """
 
 import argparse
-import glob
 import os
 import re
 import shutil
 import subprocess
 import sys
-import time
 
 import elf_hardening
+import package_build
 from check_package import check_gzip
 
 # Each file of the package, with the mark rpm gives it (d documentation, l licence) and the
@@ -106,18 +105,6 @@ def rpmlint(rpm: str, config: str) -> list:
     return []
 
 
-def make_package(args, directory: str) -> str:
-    config = os.path.join(args.build_dir, "CPackConfig.cmake")
-    # The tree's own source date, not one that the caller's environment may hold.
-    env = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
-    subprocess.run([args.cpack, "-G", "RPM", "--config", config, "-B", directory], env=env,
-                   check=True, stdout=subprocess.DEVNULL)
-    rpms = glob.glob(os.path.join(directory, "*.rpm"))
-    if len(rpms) != 1:
-        raise RuntimeError(f"expected one package in {directory}, found {rpms}")
-    return rpms[0]
-
-
 def main() -> int:
     parser = argparse.ArgumentParser()
     for option in ("--cpack", "--build-dir", "--source-dir", "--page", "--version",
@@ -126,14 +113,7 @@ def main() -> int:
     args = parser.parse_args()
 
     shutil.rmtree(args.scratch, ignore_errors=True)
-    rpm = make_package(args, os.path.join(args.scratch, "first"))
-    # The second build starts on a later second, so that a time stamp taken from the clock
-    # would differ.
-    time.sleep(1.0 - time.time() % 1.0)
-    again = make_package(args, os.path.join(args.scratch, "second"))
-    failures = []
-    if open(rpm, "rb").read() != open(again, "rb").read():
-        failures.append("two builds of the package differ")
+    rpm, failures = package_build.make_twice(args.cpack, args.build_dir, "RPM", args.scratch)
     root = os.path.join(args.scratch, "root")
     os.makedirs(root)
     cpio = subprocess.run(["rpm2cpio", rpm], capture_output=True, check=True).stdout
