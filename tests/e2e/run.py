@@ -28,6 +28,7 @@ import os
 import pkgutil
 import functools
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -58,6 +59,12 @@ def program_system_text(launcher: list, helper: str):
     return text
 
 
+def loop_devices_usable() -> bool:
+    if not shutil.which("mkfs.ext2") or not shutil.which("losetup"):
+        return False
+    return subprocess.run(["losetup", "-f"], capture_output=True).returncode == 0
+
+
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary")
@@ -75,9 +82,12 @@ def main() -> int:
     table = [c for c in all_cases() if args.platform in c.platforms]
     if args.sanitized or args.under_qemu:
         table = [c for c in table if not c.address_space_limit]
-    # Mounting a small file system takes the rights of root.
+    # Mounting a small file system takes the rights of root, and an image of one a free loop
+    # device and its mkfs.
     if os.geteuid() != 0:
         table = [c for c in table if not c.small_disk]
+    if not loop_devices_usable():
+        table = [c for c in table if c.small_disk_type == "tmpfs"]
     if args.list:
         print("\n".join(" ".join((c.name,) + c.labels) for c in table))
         return 0
