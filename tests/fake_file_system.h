@@ -51,11 +51,14 @@ inline Call interrupted() {
   return call;
 }
 
+class MappedRange;
+
 // The one file and its script. Reads follow `reads` and find the end after the last one;
 // writes follow `writes` and take everything after the last one.
 struct FakeFile {
   bool disk = true;
   std::optional<std::uint64_t> reported_size;  // nothing: the size query fails
+  bool size_follows_contents = false;          // the size query reports what `contents` holds
   os::FileIdentity identity{7, 42};
   std::deque<Call> reads;
   std::deque<Call> writes;
@@ -63,7 +66,7 @@ struct FakeFile {
   // Answers to read_at before it reads from `contents`: a failure, an interruption, or a read
   // that takes at most `accept` bytes.
   std::deque<Call> positioned_reads;
-  bool mappable = false;    // map() maps `contents` as they are then; otherwise it is unsupported
+  bool mappable = false;    // map() maps `contents`; otherwise it is unsupported
   bool pages_lost = false;  // every mapping loses pages, as when the disk fails to read them
   std::int32_t close_code = 0;
   std::int32_t open_code = 0;
@@ -75,7 +78,56 @@ struct FakeFile {
   std::string contents;          // the file's bytes: what writes and cuts leave
   std::vector<std::string> log;  // "reserve 5", "write 3", "end of file 3", "close", ...
   bool log_bytes = false;        // writes are logged with their bytes: write "abc"
+
+  // Makes the file `size` bytes long, as another process's cut would, mappings included (cut).
+  void cut(std::size_t size);
+  std::vector<MappedRange*> mappings;  // the mappings of this file in use
 };
+
+// Mapped bytes of a FakeFile, which a cut reaches as the system's would: a page wholly past the
+// new end is lost, and the page that holds the new end reads as zeros after it, unnoticed.
+class MappedRange final : public os::MappedBytes {
+ public:
+  static constexpr std::uint64_t kPage = 4096;
+
+  MappedRange(FakeFile& file, std::uint64_t offset, std::size_t size)
+      : file_(file), offset_(offset), bytes_(size, '\0'), lost_(file.pages_lost) {
+    if (offset < file.contents.size()) {
+      const auto kept = std::min<std::uint64_t>(size, file.contents.size() - offset);
+      std::copy_n(file.contents.begin() + static_cast<std::ptrdiff_t>(offset), kept,
+                  bytes_.begin());
+    }
+    file_.mappings.push_back(this);
+    cut(file.contents.size());
+  }
+  ~MappedRange() override { std::erase(file_.mappings, this); }
+  MappedRange(const MappedRange&) = delete;
+  MappedRange& operator=(const MappedRange&) = delete;
+
+  std::span<const char> bytes() const override { return {bytes_.data(), bytes_.size()}; }
+  bool lost() const override { return lost_; }
+
+  // The file is now `size` bytes long.
+  void cut(std::uint64_t size) {
+    const std::uint64_t end = offset_ + bytes_.size();
+    if (size >= end) return;
+    const std::uint64_t page_end = (size + kPage - 1) / kPage * kPage;
+    if (page_end < end) lost_ = true;
+    const std::uint64_t from = size > offset_ ? size : offset_;
+    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(from - offset_), bytes_.end(), '\0');
+  }
+
+ private:
+  FakeFile& file_;
+  std::uint64_t offset_;
+  std::string bytes_;
+  bool lost_;
+};
+
+inline void FakeFile::cut(std::size_t size) {
+  contents.resize(size);
+  for (MappedRange* mapping : mappings) mapping->cut(size);
+}
 
 namespace detail {
 
@@ -92,17 +144,6 @@ inline Call next(std::deque<Call>& script, Call otherwise) {
   return call;
 }
 
-class Mapped final : public os::MappedBytes {
- public:
-  Mapped(std::string bytes, bool lost) : bytes_(std::move(bytes)), lost_(lost) {}
-  std::span<const char> bytes() const override { return {bytes_.data(), bytes_.size()}; }
-  bool lost() const override { return lost_; }
-
- private:
-  std::string bytes_;
-  bool lost_;
-};
-
 class ScriptedFile final : public os::RawFile {
  public:
   explicit ScriptedFile(FakeFile& file) : ScriptedFile(file, file.log, "") {}
@@ -111,9 +152,12 @@ class ScriptedFile final : public os::RawFile {
       : file_(file), log_(log), prefix_(std::move(prefix)) {}
 
   std::expected<os::FileInfo, IoFailure> info() override {
-    if (!file_.reported_size) return std::unexpected(IoFailure::from_os_code(5));
-    return os::FileInfo{file_.disk, *file_.reported_size, file_.identity, file_.modified,
-                        file_.changed};
+    if (!file_.size_follows_contents && !file_.reported_size) {
+      return std::unexpected(IoFailure::from_os_code(5));
+    }
+    const std::uint64_t size =
+        file_.size_follows_contents ? file_.contents.size() : *file_.reported_size;
+    return os::FileInfo{file_.disk, size, file_.identity, file_.modified, file_.changed};
   }
   std::expected<std::size_t, IoFailure> read(std::span<char> buffer) override {
     Call call = next(file_.reads, Call());
@@ -136,20 +180,13 @@ class ScriptedFile final : public os::RawFile {
     log("read at " + std::to_string(offset) + " " + std::to_string(n));
     return n;
   }
-  // Bytes past the end of `contents` read as zeros and the mapping is lost, as when another
-  // process cuts a mapped file short.
+  // Bytes past the end of `contents` read as zeros, as in a mapping of a file that another
+  // process cut short (MappedRange).
   std::expected<std::unique_ptr<os::MappedBytes>, IoFailure> map(std::uint64_t offset,
                                                                  std::size_t size) override {
     if (!file_.mappable) return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
-    std::string bytes(size, '\0');
-    const bool lost = file_.pages_lost || offset + size > file_.contents.size();
-    if (offset < file_.contents.size()) {
-      const auto kept = std::min<std::uint64_t>(size, file_.contents.size() - offset);
-      std::copy_n(file_.contents.begin() + static_cast<std::ptrdiff_t>(offset), kept,
-                  bytes.begin());
-    }
     log("map " + std::to_string(offset) + " " + std::to_string(size));
-    return std::make_unique<Mapped>(std::move(bytes), lost);
+    return std::make_unique<MappedRange>(file_, offset, size);
   }
   // Takes at most `accept` bytes from the start of the pieces, across their boundaries, as
   // writev does.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "text/line_breaks.h"
 #include "text/reverse.h"
 #include "text/utf8.h"
 
@@ -18,6 +19,38 @@ constexpr std::size_t kMaxContinuations = 3;
 std::unexpected<IoFailure> failed(const FixedMessage& record) {
   return std::unexpected(IoFailure::from_fixed(record));
 }
+
+// What the first pass learns of the bytes besides their validity: in line mode, how many CR LF
+// pairs there are and whether the last byte is a line feed, which tell the result's length.
+class CheckedBytes {
+ public:
+  explicit CheckedBytes(ReversalMode mode) : lines_(mode == ReversalMode::Lines) {}
+  // The next `bytes` of the file, when they are valid.
+  [[nodiscard]] bool take(std::string_view bytes) {
+    if (!is_valid_utf8(bytes)) return false;
+    count(bytes);
+    return true;
+  }
+  // The next `bytes` of the file, known to be valid.
+  void count(std::string_view bytes) {
+    if (lines_ && !bytes.empty()) {
+      pairs_ += crlf_pairs(bytes, last_);
+      last_ = bytes.back();
+    }
+    checked_ += bytes.size();
+  }
+  std::uint64_t checked() const { return checked_; }
+  std::uint64_t result_length() const {
+    if (!lines_) return checked_;
+    return checked_ - pairs_ - (last_ == '\n' ? 1 : 0);
+  }
+
+ private:
+  bool lines_;
+  std::uint64_t checked_ = 0;
+  std::uint64_t pairs_ = 0;
+  char last_ = '\0';
+};
 
 // Where the first scalar value that starts in `piece` begins: after the continuation bytes of
 // one that started before it. Bytes that another process changed may hold more of them; the
@@ -39,6 +72,14 @@ std::optional<std::size_t> last_line_feed(std::span<const char> bytes) {
   return std::nullopt;
 }
 
+// Whether the file is at least `end` bytes long. The page of a mapping that holds the file's end
+// reads as zeros past it, without a loss: a window whose bytes the file no longer holds is read
+// again.
+bool holds(os::File& file, std::uint64_t end) {
+  auto info = file.info();
+  return info && info->size >= end;
+}
+
 // A mapped window holds this many pieces, and never more than `left` bytes.
 constexpr std::size_t kWindowPieces = 4;
 
@@ -51,13 +92,14 @@ std::size_t window_size(std::size_t piece, std::uint64_t left) {
 
 FileReversal::FileReversal(os::File file, const std::optional<os::FileIdentity>& identity,
                            ReversalMode mode, std::unique_ptr<char[]> buffer, std::size_t piece,
-                           std::uint64_t length)
+                           std::uint64_t length, std::uint64_t result_length)
     : file_(std::move(file)),
       identity_(identity),
       mode_(mode),
       buffer_(std::move(buffer)),
       piece_(piece),
-      length_(length) {}
+      length_(length),
+      result_length_(result_length) {}
 
 std::expected<FileReversal, IoFailure> FileReversal::check(
     os::File file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
@@ -70,45 +112,54 @@ std::expected<FileReversal, IoFailure> FileReversal::check(
   //    comes back shorter than the buffer. A window whose pages were lost (the file became
   //    shorter, or a page could not be read) is read again this way, which finds the file's
   //    end or the failure.
-  std::uint64_t checked = 0;
-  while (checked < reported_size) {
-    auto view = file.map(checked, window_size(piece, reported_size - checked));
+  CheckedBytes checked(mode);
+  while (checked.checked() < reported_size) {
+    auto view = file.map(checked.checked(), window_size(piece, reported_size - checked.checked()));
     if (!view) break;
     const std::string_view bytes((*view)->bytes().data(), (*view)->bytes().size());
     const std::size_t cut = complete_sequences_length(bytes);
     const bool valid = is_valid_utf8(bytes.substr(0, cut));
-    if ((*view)->lost() || cut == 0) break;
+    if ((*view)->lost() || cut == 0 || !holds(file, checked.checked() + bytes.size())) break;
     if (!valid) return failed(kInvalidUtf8);
-    checked += cut;
+    checked.count(bytes.substr(0, cut));
   }
   std::unique_ptr<char[]> buffer(new char[piece]);
   for (;;) {
-    auto got = file.read_at(checked, {buffer.get(), piece});
+    auto got = file.read_at(checked.checked(), {buffer.get(), piece});
     if (!got) return std::unexpected(std::move(got.error()));
     const std::string_view bytes(buffer.get(), *got);
     const bool last = *got < piece;
     const std::size_t cut = last ? bytes.size() : complete_sequences_length(bytes);
-    if (!is_valid_utf8(bytes.substr(0, cut))) return failed(kInvalidUtf8);
-    checked += cut;
+    if (!checked.take(bytes.substr(0, cut))) return failed(kInvalidUtf8);
     if (last) break;
   }
-  return FileReversal(std::move(file), identity, mode, std::move(buffer), piece, checked);
+  return FileReversal(std::move(file), identity, mode, std::move(buffer), piece, checked.checked(),
+                      checked.result_length());
 }
 
 // The bytes come from a mapped window where the file is mapped, else they are read. Once pages
 // of a window are lost, the file is read from then on, which tells a file that became shorter
-// from a page that could not be read.
+// from a page that could not be read. A mapped page that holds the file's new end reads as
+// zeros past it, without a loss, so the file's length is looked at after every piece: a file
+// that became shorter than what was checked fails, wherever it was cut.
 std::optional<IoFailure> FileReversal::read_piece(std::uint64_t offset, std::size_t size,
                                                   Direction direction) {
   if (const char* mapped = map_piece(offset, size, direction)) {
     std::memcpy(buffer_.get(), mapped, size);
-    if (!window_->lost()) return std::nullopt;
+    if (!window_->lost()) return still_whole();
     window_.reset();
     mapping_ = false;
   }
   auto got = file_.read_at(offset, {buffer_.get(), size});
   if (!got) return std::move(got.error());
   if (*got < size) return IoFailure::from_fixed(kFileChanged);
+  return still_whole();
+}
+
+std::optional<IoFailure> FileReversal::still_whole() {
+  auto info = file_.info();
+  if (!info) return std::move(info.error());
+  if (info->size < length_) return IoFailure::from_fixed(kFileChanged);
   return std::nullopt;
 }
 
@@ -157,6 +208,7 @@ std::expected<bool, IoFailure> FileReversal::write_reversed(std::uint64_t begin,
     const std::span<char> read(buffer_.get(), size);
     const std::size_t skip = start > begin ? first_group_start(read) : 0;
     const std::span<char> piece = read.subspan(skip);
+    if (!is_valid_utf8({piece.data(), piece.size()})) return failed(kFileChanged);
     reverse_text_in_place(piece);
     if (!sink.put(piece)) return false;
     end = start + skip;
@@ -197,6 +249,7 @@ std::optional<IoFailure> FileReversal::write_lines(ByteSink& sink) {
       }
       take = *lf + 1;
     }
+    if (!is_valid_utf8({buffer_.get(), take})) return IoFailure::from_fixed(kFileChanged);
     std::size_t kept = reverse_lines_in_place({buffer_.get(), take});
     // The piece ends with a line feed, which the reversal dropped: it joins the next line.
     if (pos + take < length_) buffer_[kept++] = '\n';
@@ -232,7 +285,7 @@ std::expected<ByteBuffer, IoFailure> FileReversal::read_whole() {
   const auto size = static_cast<std::size_t>(length_);
   auto got = file_.read_at(0, {whole.data(), size});
   if (!got) return std::unexpected(std::move(got.error()));
-  if (*got < size) return failed(kFileChanged);
+  if (*got < size || !is_valid_utf8({whole.data(), size})) return failed(kFileChanged);
   whole.commit(size);
   return whole;
 }

@@ -20,8 +20,10 @@
 //   if (auto failure = reversal->write_to(sink)) ...   // a read failure of the second pass
 //
 // The second pass reads no further than the first one checked, and stays inside its buffer
-// whatever another process did to the file in between; a file that became shorter fails with
-// "file changed while it was read".
+// whatever another process did to the file in between. It checks every piece again as it takes
+// it out of the file, so what it hands on is valid UTF-8 that the file held: a file that became
+// shorter than what was checked, or whose bytes turned invalid, fails with "file changed while
+// it was read" where it is noticed, after the pieces before it were handed on.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,8 +53,10 @@ class FileReversal {
       os::File file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
       ReversalMode mode, std::size_t piece = os::file_piece_size());
 
-  // The number of bytes checked, which is the most the result can have.
+  // The number of bytes checked, and the length of their reversal: the same in whole mode, less
+  // in line mode by a byte for each CR LF and for a line feed at the end.
   std::uint64_t length() const { return length_; }
+  std::uint64_t result_length() const { return result_length_; }
   const std::optional<os::FileIdentity>& identity() const { return identity_; }
 
   // The second pass: the reversal of the checked bytes, handed to `sink`. Returns the failure
@@ -64,13 +68,16 @@ class FileReversal {
 
  private:
   FileReversal(os::File file, const std::optional<os::FileIdentity>& identity, ReversalMode mode,
-               std::unique_ptr<char[]> buffer, std::size_t piece, std::uint64_t length);
+               std::unique_ptr<char[]> buffer, std::size_t piece, std::uint64_t length,
+               std::uint64_t result_length);
 
   enum class Direction { Forward, Backward };
 
   // Fills the start of the buffer with `size` bytes from `offset`; the pass goes `direction`.
   [[nodiscard]] std::optional<IoFailure> read_piece(std::uint64_t offset, std::size_t size,
                                                     Direction direction);
+  // Nothing while the file still holds every checked byte.
+  [[nodiscard]] std::optional<IoFailure> still_whole();
   const char* map_piece(std::uint64_t offset, std::size_t size, Direction direction);
   [[nodiscard]] std::expected<bool, IoFailure> write_reversed(std::uint64_t begin,
                                                               std::uint64_t end, ByteSink& sink);
@@ -83,6 +90,7 @@ class FileReversal {
   std::unique_ptr<char[]> buffer_;
   std::size_t piece_;
   std::uint64_t length_;
+  std::uint64_t result_length_;
   std::unique_ptr<os::MappedBytes> window_;  // where the file is mapped
   std::uint64_t window_offset_ = 0;
   bool mapping_ = true;  // until the file turns out not to be mapped

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "fake_file_system.h"
@@ -24,7 +25,9 @@ constexpr std::size_t kPiece = 16;
 const std::string kEmoji = "\xF0\x9F\x98\x80";  // U+1F600, four bytes
 const std::string kCjk = "\xE4\xB8\xAD";        // U+4E2D, three bytes
 
-// Every piece the reversal hands on, in order; it can stop taking them after `limit` pieces.
+// Every piece the reversal hands on, in order; it can stop taking them after `limit` pieces, and
+// run `meanwhile` once it has taken `before` of them, as another process would act while the
+// output is written.
 class CollectingSink final : public ByteSink {
  public:
   explicit CollectingSink(std::size_t limit = static_cast<std::size_t>(-1)) : limit_(limit) {}
@@ -32,10 +35,13 @@ class CollectingSink final : public ByteSink {
     if (pieces == limit_) return false;
     ++pieces;
     text.append(bytes.data(), bytes.size());
+    if (pieces == before && meanwhile) meanwhile();
     return true;
   }
   std::string text;
   std::size_t pieces = 0;
+  std::size_t before = 0;
+  std::function<void()> meanwhile;
 
  private:
   std::size_t limit_;
@@ -57,6 +63,7 @@ std::string repeated(const std::string& unit, std::size_t size) {
 std::expected<FileReversal, IoFailure> checked(
     FakeFile& file, ReversalMode mode, std::size_t piece = kPiece,
     std::optional<std::uint64_t> reported_size = std::nullopt) {
+  file.size_follows_contents = true;
   FakeFileSystem fs(file);
   auto opened = fs.open_for_reading(OsString("in"));
   if (!opened) return std::unexpected(std::move(opened.error()));
@@ -75,6 +82,7 @@ std::string reversed(const std::string& contents, ReversalMode mode, std::size_t
   if (!reversal) return outcome(reversal.error());
   CollectingSink sink;
   if (auto failure = reversal->write_to(sink)) return outcome(*failure);
+  EXPECT_EQ(reversal->result_length(), sink.text.size());
   return sink.text;
 }
 
@@ -165,53 +173,71 @@ TEST(FileReversalTest, CheckFailsAtTheFirstInvalidByte) {
   }
 }
 
-// Another process may change the file between the passes: a file that became shorter fails,
-// bytes beyond the checked length are never read, and changed bytes are reversed as they are.
-TEST(FileReversalTest, SecondPassAfterTheFileChanged) {
-  const std::string text = repeated("q" + kEmoji + "\r\n", 3 * kPiece + 5);
-  for (const auto& [mode, mapped] : {std::pair{ReversalMode::Whole, false},
-                                     {ReversalMode::Lines, false},
-                                     {ReversalMode::Whole, true},
-                                     {ReversalMode::Lines, true}}) {
-    SCOPED_TRACE(testing::Message() << (mode == ReversalMode::Whole ? "whole, " : "lines, ")
-                                    << (mapped ? "mapped" : "read"));
-    const std::string expected = mode == ReversalMode::Whole ? reference::reverse_text(text)
-                                                             : reference::reverse_lines(text);
-    {
-      FakeFile file;
-      file.contents = text;
-      file.mappable = mapped;
-      auto reversal = checked(file, mode);
-      ASSERT_TRUE(reversal.has_value());
-      file.contents.resize(text.size() - 1);
-      CollectingSink sink;
-      auto failure = reversal->write_to(sink);
-      ASSERT_TRUE(failure.has_value());
-      EXPECT_EQ(message_form(*failure), "file changed while it was read");
-      EXPECT_EQ(failure_kind(*failure), IoFailureKind::UnexpectedEof);
-    }
-    {
-      FakeFile file;
-      file.contents = text;
-      file.mappable = mapped;
-      auto reversal = checked(file, mode);
-      ASSERT_TRUE(reversal.has_value());
-      file.contents += "grown after the check\n";
-      CollectingSink sink;
-      EXPECT_FALSE(reversal->write_to(sink).has_value());
-      EXPECT_TRUE(sink.text == expected);
-    }
-    {
-      FakeFile file;
-      file.contents = text;
-      file.mappable = mapped;
-      auto reversal = checked(file, mode);
-      ASSERT_TRUE(reversal.has_value());
-      for (std::size_t i = 0; i < file.contents.size(); i += 7) file.contents[i] = '\x80';
-      CollectingSink sink;
-      EXPECT_FALSE(reversal->write_to(sink).has_value());
-      if (mode == ReversalMode::Whole) {
-        EXPECT_EQ(sink.text.size(), text.size());
+// Another process may change the file between the passes or while the output is written. What
+// is handed on is always the start of the reversal of bytes the file held, all checked: a file
+// whose bytes turned invalid or that became shorter than what was checked fails where that is
+// noticed, wherever it was cut (a mapped page that holds the new end reads as zeros after it);
+// bytes beyond the checked length are never read, and valid bytes are reversed as they are.
+TEST(FileReversalTest, ChangesWhileTheFileIsReversed) {
+  const std::string text = repeated("q" + kEmoji + "\r\n" + kCjk, 3 * fake::MappedRange::kPage);
+  const std::size_t window = 4 * kPiece;
+  struct Case {
+    const char* name;
+    std::size_t after_pieces;  // 0: between the passes
+    std::function<void(FakeFile&)> change;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"same size, turned invalid", 0,
+       [](FakeFile& f) {
+         for (std::size_t i = 0; i < f.contents.size(); i += 7) f.contents[i] = '\x80';
+       },
+       true},
+      {"same size, still valid", 0, [](FakeFile& f) { f.contents[5] = 'Q'; }, false},
+      {"one byte shorter", 0, [](FakeFile& f) { f.cut(f.contents.size() - 1); }, true},
+      {"cut to 0 during the output", 2, [](FakeFile& f) { f.cut(0); }, true},
+      {"cut to 1 during the output", 2, [](FakeFile& f) { f.cut(1); }, true},
+      {"cut to a page plus 1 during the output", 2,
+       [](FakeFile& f) { f.cut(fake::MappedRange::kPage + 1); }, true},
+      {"cut to a window less 1 during the output", 2, [&](FakeFile& f) { f.cut(window - 1); },
+       true},
+      {"cut to a page less 1 from the end during the output", 1,
+       [](FakeFile& f) { f.cut(f.contents.size() - fake::MappedRange::kPage + 1); }, true},
+      {"grown during the output", 2, [](FakeFile& f) { f.contents += "grown\n"; }, false},
+  };
+  for (const Case& c : cases) {
+    for (const ReversalMode mode : {ReversalMode::Whole, ReversalMode::Lines}) {
+      for (const bool mapped : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << (mode == ReversalMode::Whole ? ", whole, " : ", lines, ")
+                     << (mapped ? "mapped" : "read"));
+        FakeFile file;
+        file.contents = text;
+        file.mappable = mapped;
+        auto reversal = checked(file, mode);
+        ASSERT_TRUE(reversal.has_value());
+        CollectingSink sink;
+        if (c.after_pieces == 0) {
+          c.change(file);
+        } else {
+          sink.before = c.after_pieces;
+          sink.meanwhile = [&] { c.change(file); };
+        }
+        const std::string changed = file.contents.substr(0, text.size());
+        auto failure = reversal->write_to(sink);
+        if (c.fails) {
+          EXPECT_EQ(failure ? message_form(*failure) : "success", "file changed while it was read");
+          EXPECT_EQ(failure ? failure_kind(*failure) : IoFailureKind::Other,
+                    IoFailureKind::UnexpectedEof);
+          const std::string whole = mode == ReversalMode::Whole ? reference::reverse_text(text)
+                                                                : reference::reverse_lines(text);
+          EXPECT_TRUE(whole.starts_with(sink.text)) << "not the start of the result";
+        } else {
+          EXPECT_FALSE(failure.has_value());
+          EXPECT_TRUE(sink.text == (mode == ReversalMode::Whole
+                                        ? reference::reverse_text(changed)
+                                        : reference::reverse_lines(changed)));
+        }
       }
     }
   }
@@ -287,10 +313,13 @@ TEST(FileReversalTest, ReadsWholeForAnOutputThatIsTheInput) {
   auto whole = reversal->read_whole();
   ASSERT_TRUE(whole.has_value());
   EXPECT_TRUE(whole->view() == text);
-  file.contents.resize(3);
-  auto shorter = reversal->read_whole();
-  ASSERT_FALSE(shorter.has_value());
-  EXPECT_EQ(failure_kind(shorter.error()), IoFailureKind::UnexpectedEof);
+  for (const auto& change : std::initializer_list<std::function<void(FakeFile&)>>{
+           [](FakeFile& f) { f.cut(3); }, [](FakeFile& f) { f.contents[1] = '\xFF'; }}) {
+    change(file);
+    auto changed = reversal->read_whole();
+    ASSERT_FALSE(changed.has_value());
+    EXPECT_EQ(message_form(changed.error()), "file changed while it was read");
+  }
 }
 
 }  // namespace

@@ -183,6 +183,17 @@ def _file_size_limit_cases():
         Case("file_size_limit_not_reached", ["-f", "in.txt", "-o", "out.txt"],
              files={"in.txt": _LONG[:100]}, file_size_limit=100,
              files_after={"out.txt": _LONG[:100][::-1]}, platforms=POSIX),
+        # Line by line, each CR LF becomes one LF and the last terminator goes: the limit is
+        # held to the result's length, not the input's.
+        Case("file_size_limit_held_to_the_result_line_by_line",
+             ["-f", "in.txt", "-l", "-o", "out.txt"],
+             files={"in.txt": b"abcd\r\n" * 19 + b"abcde\r\n"}, file_size_limit=100,
+             files_after={"out.txt": b"dcba\n" * 19 + b"edcba"}, platforms=POSIX),
+        Case("file_size_limit_exceeded_by_the_result_line_by_line",
+             ["-f", "in.txt", "-l", "-o", "out.txt"],
+             files={"in.txt": b"abcd\r\n" * 19 + b"abcdef\n", "out.txt": KEEP},
+             file_size_limit=100, stderr=EFBIG, status=1, files_after={"out.txt": KEEP},
+             platforms=POSIX),
     ]
 
 

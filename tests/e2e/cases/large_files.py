@@ -10,9 +10,11 @@ be read.
 """
 
 import os
+import platform
 import threading
+import time
 
-from e2e import READ_WRITE, VALGRIND, Case, fixed_failure
+from e2e import READ_WRITE, VALGRIND, Case, PrefixOf, fixed_failure
 
 POSIX = ("posix",)
 MIB = 1 << 20
@@ -97,7 +99,99 @@ def _shrunk_while_written(ctx):
     threading.Thread(target=reader, daemon=True).start()
 
 
-CASES = [
+# The first write into the output is held at its entry for this long (strace's delay_enter), which
+# leaves the input checked and the first piece of the result made; another process changes the
+# input meanwhile.
+HELD_WRITE = ("out.txt", "inject=write:delay_enter=2000000:when=1")
+_WRITE_CALL = {"x86_64": 1, "aarch64": 64}.get(platform.machine(), -1)
+
+
+def _while_the_write_is_held(change):
+    """Runs `change` once the program (traced by strace, `proc`) is held at its first write."""
+    def run(ctx, proc):
+        give_up = time.monotonic() + 20  # a guard against a program that never gets there
+        children = f"/proc/{proc.pid}/task/{proc.pid}/children"
+        while proc.poll() is None and time.monotonic() < give_up:
+            try:
+                with open(children) as f:
+                    pid = f.read().split()[0]
+                with open(f"/proc/{pid}/syscall") as f:
+                    if f.read().split()[0] == str(_WRITE_CALL):
+                        break
+            except (OSError, IndexError):
+                pass
+            time.sleep(0.005)
+        change(ctx)
+    return run
+
+
+def _overwrite(offset, byte):
+    """Puts `byte` at `offset` (from the end when negative) of in.txt, keeping its size."""
+    def change(ctx):
+        with open(ctx.path("in.txt"), "r+b") as f:
+            f.seek(offset, os.SEEK_SET if offset >= 0 else os.SEEK_END)
+            f.write(byte)
+    return change
+
+
+def _cut(size):
+    return lambda ctx: os.truncate(ctx.path("in.txt"), size)
+
+
+def _renamed_over(ctx):
+    with open(ctx.path("other.txt"), "wb") as f:
+        f.write(b"other")
+    os.rename(ctx.path("other.txt"), ctx.path("in.txt"))
+
+
+def _grown(ctx):
+    with open(ctx.path("in.txt"), "ab") as f:
+        f.write(b"grown\n")
+
+
+def _second_piece_end(data: bytes) -> int:
+    """Where the second of the 1 MiB pieces of a whole reversal ends: at the start of the first,
+    the file's last MiB, past the continuation bytes it starts with."""
+    end = len(data) - MIB
+    while data[end] & 0xC0 == 0x80:
+        end += 1
+    return end
+
+
+def _held_write_case(name, args, change, **expect):
+    return Case(name, args, files={"in.txt": MIXED}, strace=HELD_WRITE,
+                while_running=_while_the_write_is_held(change), platforms=POSIX, timeout=30,
+                **expect)
+
+
+def _changed_while_written(name, args, change, reverse):
+    return _held_write_case(name, args, change, stderr=FILE_CHANGED, status=1,
+                            files_after={"out.txt": PrefixOf(reverse(MIXED))})
+
+
+CHANGED_WHILE_WRITTEN = [
+    _changed_while_written("file_turned_invalid_while_written_whole",
+                           ["-f", "in.txt", "-o", "out.txt"], _overwrite(0, b"\xff"),
+                           reverse_text),
+    _changed_while_written("file_turned_invalid_while_written_lines",
+                           ["-f", "in.txt", "-l", "-o", "out.txt"], _overwrite(-1, b"\xff"),
+                           reverse_lines),
+    # A mapped page that holds the file's new end reads as zeros past it, without a fault.
+    _changed_while_written("file_cut_inside_a_page_while_written_whole",
+                           ["-f", "in.txt", "-o", "out.txt"],
+                           _cut(_second_piece_end(MIXED) - 1), reverse_text),
+    _changed_while_written("file_cut_inside_a_page_while_written_lines",
+                           ["-f", "in.txt", "-l", "-o", "out.txt"], _cut(MIB + 3999),
+                           reverse_lines),
+    # The open file is what is reversed: a name moved over it, or bytes added after what was
+    # checked, change nothing.
+    _held_write_case("file_renamed_over_while_written", ["-f", "in.txt", "-o", "out.txt"],
+                     _renamed_over, files_after={"out.txt": reverse_text(MIXED)}),
+    _held_write_case("file_grown_while_written", ["-f", "in.txt", "-l", "-o", "out.txt"], _grown,
+                     files_after={"out.txt": reverse_lines(MIXED)}),
+]
+
+CASES = CHANGED_WHILE_WRITTEN + [
     Case("large_file_whole", ["-f", "in.txt"], files={"in.txt": MIXED},
          stdout=reverse_text(MIXED) + b"\n"),
     Case("large_file_lines", ["-f", "in.txt", "-l"], files={"in.txt": MIXED},
