@@ -10,7 +10,11 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -80,6 +84,22 @@ class PosixMappedBytes final : public MappedBytes {
 };
 
 }  // namespace
+
+bool maps_without_allocating(int fd) {
+#ifdef __linux__
+  // The types of file systems whose files live in memory.
+  constexpr long kTmpfs = 0x01021994;
+  constexpr long kRamfs = static_cast<long>(0x858458f6);
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<long>(fs.f_type);
+  if (type == kTmpfs || type == kRamfs) return false;
+#endif
+  // A file with fewer blocks than its length needs has holes.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  return static_cast<std::uint64_t>(st.st_blocks) * 512 >= static_cast<std::uint64_t>(st.st_size);
+}
 
 std::expected<std::unique_ptr<MappedBytes>, IoFailure> map_file(int fd, std::uint64_t offset,
                                                                 std::size_t size) {

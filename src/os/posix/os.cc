@@ -231,6 +231,8 @@ class PosixFile final : public RawFile {
     if (beyond_off_t(offset)) {
       return std::unexpected(IoFailure::from_os_code(EOVERFLOW));
     }
+    if (!mappable_) mappable_ = maps_without_allocating(fd_);
+    if (!*mappable_) return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
     return map_file(fd_, offset, size);
   }
 
@@ -311,6 +313,7 @@ class PosixFile final : public RawFile {
 
   int fd_;
   Ownership ownership_;
+  std::optional<bool> mappable_;  // decided at the first mapping
 };
 
 std::expected<File, IoFailure> open_file(const OsString& path, int flags) {

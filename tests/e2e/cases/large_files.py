@@ -14,7 +14,7 @@ import platform
 import threading
 import time
 
-from e2e import READ_WRITE, VALGRIND, Case, PrefixOf, fixed_failure
+from e2e import DEV_NULL, READ_WRITE, VALGRIND, Case, PrefixOf, fixed_failure
 
 POSIX = ("posix",)
 MIB = 1 << 20
@@ -191,7 +191,33 @@ CHANGED_WHILE_WRITTEN = [
                      files_after={"out.txt": reverse_lines(MIXED)}),
 ]
 
-CASES = CHANGED_WHILE_WRITTEN + [
+def _sparse_in_memory(ctx):
+    """200 MiB on a file system in memory of 32 MiB, all of it a hole but 4 KiB of text."""
+    with open(ctx.path("small/sparse.txt"), "wb") as f:
+        f.seek(100 * MIB)
+        f.write("ab\r\n\u00e9\n".encode() * 682)
+        f.truncate(200 * MIB)
+    _BLOCKS[ctx.dir] = os.stat(ctx.path("small/sparse.txt")).st_blocks
+
+
+_BLOCKS = {}
+
+
+def _blocks_kept(ctx):
+    now = os.stat(ctx.path("small/sparse.txt")).st_blocks
+    before = _BLOCKS.pop(ctx.dir)
+    return [] if now == before else [f"sparse.txt: {before} blocks before the run, {now} after"]
+
+
+# Reading a file changes nothing: a hole read through a mapping of a file in memory would fill.
+SPARSE_IN_MEMORY = [
+    Case(f"sparse_file_in_memory_keeps_its_blocks_{mode}", ["-f", "small/sparse.txt", *args],
+         small_disk=32 * MIB, setup=_sparse_in_memory, check=_blocks_kept, stdout_mode=DEV_NULL,
+         stdout=None, platforms=POSIX, timeout=60)
+    for mode, args in (("whole", []), ("lines", ["-l"]))
+]
+
+CASES = CHANGED_WHILE_WRITTEN + SPARSE_IN_MEMORY + [
     Case("large_file_whole", ["-f", "in.txt"], files={"in.txt": MIXED},
          stdout=reverse_text(MIXED) + b"\n"),
     Case("large_file_lines", ["-f", "in.txt", "-l"], files={"in.txt": MIXED},

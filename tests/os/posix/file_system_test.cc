@@ -293,5 +293,33 @@ TEST_F(PosixFileSystemTest, InterruptRemovesTheFileThenEndsTheProcess) {
   }
 }
 
+// A file is mapped only where reading it through the mapping allocates nothing: not on a file
+// system in memory, where a hole would fill, and not where it has holes.
+TEST_F(PosixFileSystemTest, MapsOnlyWhereReadingAllocatesNothing) {
+  put("dense", std::string(8192, 'd'));
+  {
+    std::ofstream sparse(dir_ / "sparse", std::ios::binary);
+    sparse.seekp(1 << 20);
+    sparse << "end";
+  }
+  const std::string in_memory = "/dev/shm/flip-posix-test-" + std::to_string(::getpid());
+  std::ofstream(in_memory, std::ios::binary) << std::string(8192, 'm');
+  const struct {
+    std::string path;
+    bool mapped;
+  } cases[] = {{path("dense"), true}, {path("sparse"), false}, {in_memory, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto file = files_.open_for_reading(OsString(c.path));
+    ASSERT_TRUE(file);
+    auto view = file->map(0, 4096);
+    EXPECT_EQ(view.has_value(), c.mapped);
+    if (!view) {
+      EXPECT_EQ(failure_kind(view.error()), IoFailureKind::Unsupported);
+    }
+  }
+  fs::remove(in_memory);
+}
+
 }  // namespace
 }  // namespace flip::os
