@@ -188,6 +188,9 @@ class ScriptedFile final : public os::RawFile {
     log("map " + std::to_string(offset) + " " + std::to_string(size));
     return std::make_unique<MappedRange>(file_, offset, size);
   }
+  void will_need(std::uint64_t offset, std::uint64_t size) override {
+    log("will need " + std::to_string(offset) + " " + std::to_string(size));
+  }
   // Takes at most `accept` bytes from the start of the pieces, across their boundaries, as
   // writev does.
   std::expected<std::size_t, IoFailure> write(std::span<const std::string_view> pieces) override {

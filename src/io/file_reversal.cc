@@ -99,7 +99,8 @@ FileReversal::FileReversal(os::File file, const std::optional<os::FileIdentity>&
       buffer_(std::move(buffer)),
       piece_(piece),
       length_(length),
-      result_length_(result_length) {}
+      result_length_(result_length),
+      asked_from_(std::numeric_limits<std::uint64_t>::max()) {}
 
 std::expected<FileReversal, IoFailure> FileReversal::check(
     os::File file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
@@ -144,6 +145,7 @@ std::expected<FileReversal, IoFailure> FileReversal::check(
 // that became shorter than what was checked fails, wherever it was cut.
 std::optional<IoFailure> FileReversal::read_piece(std::uint64_t offset, std::size_t size,
                                                   Direction direction) {
+  if (direction == Direction::Backward) ask_ahead(offset, offset + size);
   if (const char* mapped = map_piece(offset, size, direction)) {
     std::memcpy(buffer_.get(), mapped, size);
     if (!window_->lost()) return still_whole();
@@ -154,6 +156,19 @@ std::optional<IoFailure> FileReversal::read_piece(std::uint64_t offset, std::siz
   if (!got) return std::move(got.error());
   if (*got < size) return IoFailure::from_fixed(kFileChanged);
   return still_whole();
+}
+
+// Keeps the window of bytes before the piece at `offset`..`end` asked for ahead of the backward
+// pass, a window at a time, so that they come from the disk while the pieces after them are
+// reversed: the system reads ahead of a file read forwards by itself, but not of one read
+// backwards. A piece away from what was asked for starts anew from it.
+void FileReversal::ask_ahead(std::uint64_t offset, std::uint64_t end) {
+  const std::uint64_t window = std::uint64_t{piece_} * kWindowPieces;
+  if (asked_from_ > end || offset >= asked_from_ + 2 * window) asked_from_ = offset;
+  if (offset >= asked_from_ + window || asked_from_ == 0) return;
+  const std::uint64_t from = asked_from_ > window ? asked_from_ - window : 0;
+  file_.will_need(from, asked_from_ - from);
+  asked_from_ = from;
 }
 
 std::optional<IoFailure> FileReversal::still_whole() {

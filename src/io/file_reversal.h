@@ -76,6 +76,7 @@ class FileReversal {
   // Fills the start of the buffer with `size` bytes from `offset`; the pass goes `direction`.
   [[nodiscard]] std::optional<IoFailure> read_piece(std::uint64_t offset, std::size_t size,
                                                     Direction direction);
+  void ask_ahead(std::uint64_t offset, std::uint64_t end);
   // Nothing while the file still holds every checked byte.
   [[nodiscard]] std::optional<IoFailure> still_whole();
   const char* map_piece(std::uint64_t offset, std::size_t size, Direction direction);
@@ -93,7 +94,8 @@ class FileReversal {
   std::uint64_t result_length_;
   std::unique_ptr<os::MappedBytes> window_;  // where the file is mapped
   std::uint64_t window_offset_ = 0;
-  bool mapping_ = true;  // until the file turns out not to be mapped
+  bool mapping_ = true;       // until the file turns out not to be mapped
+  std::uint64_t asked_from_;  // where the bytes asked for ahead of the backward pass begin
 };
 
 }  // namespace flip

@@ -38,7 +38,8 @@ class CheckedResult final : public ResultSource {
   }
 
   std::uint64_t length() const override {
-    if (const auto* reversal = std::get_if<FileReversal>(&checked_)) return reversal->result_length();
+    if (const auto* reversal = std::get_if<FileReversal>(&checked_))
+      return reversal->result_length();
     return std::get<TextFile>(checked_).text.size();
   }
 

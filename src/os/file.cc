@@ -37,6 +37,8 @@ std::expected<std::unique_ptr<MappedBytes>, IoFailure> RawFile::map(std::uint64_
   return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
 }
 
+void RawFile::will_need(std::uint64_t, std::uint64_t) {}
+
 std::expected<std::unique_ptr<MappedBytes>, IoFailure> File::map(std::uint64_t offset,
                                                                  std::size_t size) {
   return raw_->map(offset, size);

@@ -101,6 +101,9 @@ class RawFile {
   // Unsupported, and are read instead.
   [[nodiscard]] virtual std::expected<std::unique_ptr<MappedBytes>, IoFailure> map(
       std::uint64_t offset, std::size_t size);
+  // Says that the `size` bytes from `offset` on will be read soon, so that the system can fetch
+  // them from the disk meanwhile; only a hint, which does nothing where the system takes none.
+  virtual void will_need(std::uint64_t offset, std::uint64_t size);
 };
 
 // What a write of all bytes achieved: how many went out before it stopped, and why it did.
@@ -129,6 +132,7 @@ class File {
                                                               std::span<char> buffer);
   [[nodiscard]] std::expected<std::unique_ptr<MappedBytes>, IoFailure> map(std::uint64_t offset,
                                                                            std::size_t size);
+  void will_need(std::uint64_t offset, std::uint64_t size) { raw_->will_need(offset, size); }
   // Writes all the pieces, in order, in as few calls as the system allows, going on after
   // partial writes; a write that accepts nothing fails with kind WriteZero. The program's one
   // loop that continues partial writes.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -301,6 +304,63 @@ TEST(FileReversalTest, SecondPassStops) {
     CollectingSink stops(2);
     EXPECT_FALSE(reversal->write_to(stops).has_value());
     EXPECT_EQ(stops.pieces, 2u);
+  }
+}
+
+// The system reads ahead of forward reads by itself; the backward pass asks for the bytes before
+// each piece ahead of time, a line longer than the buffer too. Every piece read after the first
+// of a backward run was asked for before.
+TEST(FileReversalTest, AsksAheadForTheBytesBeforeEachBackwardPiece) {
+  const std::string long_line = repeated(kCjk + "w", 30 * kPiece);
+  const std::string text = repeated("z\n", 12 * kPiece) + long_line + "\n" + long_line;
+  for (const ReversalMode mode : {ReversalMode::Whole, ReversalMode::Lines}) {
+    for (const bool mapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (mode == ReversalMode::Whole ? "whole, " : "lines, ")
+                                      << (mapped ? "mapped" : "read"));
+      FakeFile file;
+      file.contents = text;
+      auto reversal = checked(file, mode);
+      ASSERT_TRUE(reversal.has_value());
+      file.mappable = mapped;
+      file.log.clear();
+      CollectingSink sink;
+      EXPECT_FALSE(reversal->write_to(sink).has_value());
+      // Each piece is a read or a window mapped (a read of one byte is the look at the byte
+      // before a line feed). A backward run falls from piece to piece; after its first piece,
+      // every piece's bytes must have been asked for.
+      std::vector<std::pair<std::uint64_t, std::uint64_t>> asked;
+      std::uint64_t before = 0;
+      bool falling = false;
+      std::size_t steps = 0, unasked = 0;
+      for (const std::string& entry : file.log) {
+        std::uint64_t offset = 0, size = 0;
+        if (std::sscanf(entry.c_str(), "will need %" SCNu64 " %" SCNu64, &offset, &size) == 2) {
+          asked.emplace_back(offset, offset + size);
+          continue;
+        }
+        if (std::sscanf(entry.c_str(), "read at %" SCNu64 " %" SCNu64, &offset, &size) != 2 &&
+            std::sscanf(entry.c_str(), "map %" SCNu64 " %" SCNu64, &offset, &size) != 2) {
+          continue;
+        }
+        if (size == 1) continue;
+        const bool first = !falling;
+        falling = offset < before;
+        if (falling && !first) {
+          ++steps;
+          for (std::uint64_t at = offset; at < offset + size; ++at) {
+            if (std::none_of(asked.begin(), asked.end(), [&](const auto& range) {
+                  return range.first <= at && at < range.second;
+                })) {
+              ++unasked;
+              break;
+            }
+          }
+        }
+        before = offset;
+      }
+      EXPECT_GT(steps, 10u);
+      EXPECT_EQ(unasked, 0u);
+    }
   }
 }
 

@@ -236,6 +236,13 @@ class PosixFile final : public RawFile {
     return map_file(fd_, offset, size);
   }
 
+  // The system reads ahead of a file read forwards by itself, but not of one read backwards.
+  void will_need(std::uint64_t offset, std::uint64_t size) override {
+    if (beyond_off_t(offset) || beyond_off_t(size)) return;
+    (void)::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                          POSIX_FADV_WILLNEED);
+  }
+
   // One piece with write, several with writev; at most kMaxTransfer bytes either way.
   std::expected<std::size_t, IoFailure> write(std::span<const std::string_view> pieces) override {
     if (pieces.size() == 1) {
