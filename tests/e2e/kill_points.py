@@ -45,6 +45,9 @@ CHANGING = ("openat", "write", "pwrite64", "fallocate", "ftruncate", "fsync", "f
             "copy_file_range")
 # The calls that look at an open file.
 LOOKING = ("fstat", "newfstatat", "statx")
+# The calls whose first argument is a descriptor.
+FD_CALLS = ("write", "pwrite64", "fallocate", "ftruncate", "fsync", "fdatasync",
+            "copy_file_range") + LOOKING
 # Open flags that may create or change a file.
 WRITING_OPEN = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC")
 SKIPPED = 77  # CTest's skip code
@@ -100,29 +103,53 @@ class Run:
         """The calls of one undisturbed run, in order: (name, its occurrence, the whole line)."""
         with tempfile.TemporaryDirectory(prefix="flip-kill-") as work:
             log = os.path.join(work, "strace.log")
-            trace = "trace=" + ",".join(CHANGING + LOOKING + ("rt_sigprocmask",))
+            trace = "trace=" + ",".join(CHANGING + LOOKING + ("rt_sigprocmask", "close"))
             proc = self.start(work, self.strace(["-o", log, "-e", trace]))
             out, err = proc.communicate(timeout=60)
             if proc.returncode != 0 or read(work, NAME) != self.new:
                 sys.exit(f"{self.scenario}: the undisturbed run failed: {err!r}")
             with open(log, encoding="utf-8", errors="replace") as f:
                 lines = f.read().splitlines()
-        calls, seen = [], {}
-        for line in lines:
-            line = re.sub(r"^\d+ +", "", line)  # the process number of -f
-            match = re.match(r"(\w+)\(", line)
-            if not match or "resumed>" in line:
-                continue
-            name = match.group(1)
-            seen[name] = seen.get(name, 0) + 1
-            calls.append((name, seen[name], line))
-        return calls
+        return ours(lines)
 
     def outcome(self, injections: list, timeout: float = 60):
         with tempfile.TemporaryDirectory(prefix="flip-kill-") as work:
             proc = self.start(work, self.strace(["-o", os.devnull], injections))
             out, err = proc.communicate(timeout=timeout)
             return proc.returncode, err, files(work)
+
+
+def ours(lines: list) -> list:
+    """The calls of a listing on the file, its copies and their directory, in order, each with
+    its occurrence among all calls of its name (which an injection counts): calls on other
+    descriptors (a sanitizer's own pipes, say) are left out."""
+    calls, seen, files_of = [], {}, set()
+    for line in lines:
+        line = re.sub(r"^\d+ +", "", line)  # the process number of -f
+        match = re.match(r"(\w+)\((\w+)?", line)
+        if not match or "resumed>" in line:
+            continue
+        name, first = match.group(1), match.group(2)
+        seen[name] = seen.get(name, 0) + 1
+        result = re.search(r"= (-?\d+)", line)
+        if name == "openat":
+            path = re.search(r'"([^"]*)"', line)
+            mine = path and (NAME in path.group(1) or path.group(1) == ".")
+            if mine and result and int(result.group(1)) >= 0:
+                files_of.add(int(result.group(1)))
+            if not mine:
+                continue
+        elif name == "close":
+            if first and first.isdigit():
+                files_of.discard(int(first))
+            continue
+        elif name == "rt_sigprocmask":
+            if "INT" not in line or "TERM" not in line:
+                continue
+        elif name in FD_CALLS and not (first and first.isdigit() and int(first) in files_of):
+            continue
+        calls.append((name, seen[name], line))
+    return calls
 
 
 def no_core():
