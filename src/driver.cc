@@ -4,13 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 
 #include "cli/parser.h"
 #include "cli/screens.h"
-#include "io/byte_buffer.h"
-#include "io/file_run.h"
 #include "io/text_file.h"
 #include "os/exit_status.h"
 #include "os/os.h"
@@ -19,22 +15,9 @@
 namespace flip {
 namespace {
 
-// How a run ended: its result printed or written; a failure of a file, reported; or a failure
-// of standard output while it printed the result.
-struct Done {};
-struct Failed {
-  IoFailure failure;
-  // The output, partly overwritten, and the copy beside it that holds the whole result.
-  std::optional<std::pair<OsString, OsString>> kept;
-};
-struct PrintFailed {
-  IoFailure failure;
-};
-using RunOutcome = std::variant<Done, Failed, PrintFailed>;
-
-RunOutcome failed_if(std::optional<IoFailure> failure) {
-  if (failure) return Failed{std::move(*failure), std::nullopt};
-  return Done{};
+RunOutcome written_unless(std::optional<IoFailure> failure) {
+  if (failure) return Failed{std::move(*failure)};
+  return Written{};
 }
 
 // Hands the pieces of a reversal to standard output; a failed write stops the reversal.
@@ -47,46 +30,6 @@ class StdoutSink final : public ByteSink {
   }
   std::optional<IoFailure> failure;
 };
-
-// The result, and the line feed after it, on standard output.
-RunOutcome print_text(std::string_view text) {
-  const std::string_view pieces[] = {text, "\n"};
-  if (auto failure = os::write_std(os::StdStream::Output, pieces)) {
-    return PrintFailed{std::move(*failure)};
-  }
-  return Done{};
-}
-
-// Prints the reversal of a file as it is made, and the line feed after it.
-RunOutcome print_file(FileRun& run, const OsString& path, ReversalMode mode) {
-  os::enlarge_std_pipe(os::StdStream::Output, os::file_piece_size());
-  StdoutSink sink;
-  auto read_failure =
-      run.print_reversal(path, mode, {sink, os::std_file_identity(os::StdStream::Output)});
-  if (sink.failure) return PrintFailed{std::move(*sink.failure)};
-  if (read_failure) return Failed{std::move(*read_failure), std::nullopt};
-  return print_text("");
-}
-
-// The four shapes of a command line: a text or a file, printed or written to a file.
-RunOutcome run(const Cli& cli, FileRun& file_run) {
-  if (cli.file) {
-    const OsString input(cli.input);
-    const ReversalMode mode = cli.line_by_line ? ReversalMode::Lines : ReversalMode::Whole;
-    if (cli.output) {
-      RunOutcome outcome = failed_if(file_run.write_reversal(input, mode, *cli.output));
-      if (auto* failed = std::get_if<Failed>(&outcome); failed && file_run.kept_copy()) {
-        failed->kept.emplace(*cli.output, *file_run.kept_copy());
-      }
-      return outcome;
-    }
-    return print_file(file_run, input, mode);
-  }
-  ByteBuffer text = ByteBuffer::copy_of(cli.input);
-  reverse_text_in_place(text.bytes());
-  if (cli.output) return failed_if(write_text_file(*cli.output, text.view()));
-  return print_text(text.view());
-}
 
 // A standard stream failed while the result or the first error line was printed: a short
 // report instead of the usual exit stage.
@@ -119,22 +62,64 @@ int report_failure(const Failed& failed) {
   return kExitIoFailure;
 }
 
-int report(const RunOutcome& outcome) {
-  if (const auto* failed = std::get_if<Failed>(&outcome)) return report_failure(*failed);
-  if (const auto* failed = std::get_if<PrintFailed>(&outcome)) {
-    return report_print_failure("stdout", failed->failure);
+// The result, and the line feed after it, on standard output.
+int print_text(std::string_view text) {
+  const std::string_view pieces[] = {text, "\n"};
+  if (auto failure = os::write_std(os::StdStream::Output, pieces)) {
+    return report_print_failure("stdout", *failure);
   }
+  return kExitSuccess;
+}
+
+// Prints the reversal of a checked file as it is made, and the line feed after it.
+int print_reversal(CheckedInput& input) {
+  os::enlarge_std_pipe(os::StdStream::Output, os::file_piece_size());
+  StdoutSink sink;
+  auto read_failure = input.write_to(sink);
+  if (sink.failure) return report_print_failure("stdout", *sink.failure);
+  if (read_failure) return report_failure({std::move(*read_failure)});
+  return print_text("");
+}
+
+int report(RunOutcome& outcome) {
+  if (auto* print = std::get_if<Print>(&outcome)) return print_text(print->text.view());
+  if (auto* print = std::get_if<PrintReversal>(&outcome)) return print_reversal(print->input);
+  if (auto* failed = std::get_if<Failed>(&outcome)) return report_failure(*failed);
   return kExitSuccess;
 }
 
 }  // namespace
 
+// The four shapes of a command line: a text or a file, printed or written to a file.
+RunOutcome run(const Cli& cli, FileRun& file_run) {
+  if (cli.file) {
+    const OsString input(cli.input);
+    const ReversalMode mode = cli.line_by_line ? ReversalMode::Lines : ReversalMode::Whole;
+    if (cli.output) {
+      RunOutcome outcome = written_unless(file_run.write_reversal(input, mode, *cli.output));
+      if (auto* failed = std::get_if<Failed>(&outcome); failed && file_run.kept_copy()) {
+        failed->kept.emplace(*cli.output, *file_run.kept_copy());
+      }
+      return outcome;
+    }
+    auto checked =
+        file_run.check_to_print(input, mode, os::std_file_identity(os::StdStream::Output));
+    if (!checked) return Failed{std::move(checked.error())};
+    return PrintReversal{std::move(*checked)};
+  }
+  ByteBuffer text = ByteBuffer::copy_of(cli.input);
+  reverse_text_in_place(text.bytes());
+  if (cli.output) return written_unless(write_text_file(*cli.output, text.view()));
+  return Print{std::move(text)};
+}
+
 int process_main(std::span<const OsString> args) {
   const auto cli = parse_command_line(args);
-  if (!cli) return show_outcome(cli.error(), program_name(args));
+  if (!cli) return exit_with_outcome(cli.error(), program_name(args));
   // The run outlives its report: interrupts that a rewrite holds act once it is written.
   FileRun file_run;
-  return report(run(*cli, file_run));
+  RunOutcome outcome = run(*cli, file_run);
+  return report(outcome);
 }
 
 }  // namespace flip

@@ -51,7 +51,7 @@ class ArgValues {
 };
 
 // Parses the whole argument vector (its first element names the program): the record, or the
-// outcome that takes its place (help, the version or an error; see show_outcome).
+// outcome that takes its place (help, the version or an error; see exit_with_outcome).
 [[nodiscard]] std::expected<Cli, ParseError> parse_command_line(std::span<const OsString> args);
 
 // Reads the argument vector without the program name. Stops at the first error, a help request

@@ -337,7 +337,7 @@ StyledText render_outcome(const ParseError& error, std::string_view program) {
   }
 }
 
-int show_outcome(const ParseError& error, std::string_view program) {
+int exit_with_outcome(const ParseError& error, std::string_view program) {
   const StyledText text = render_outcome(error, program);
   const auto stream = is_request(error.kind) ? os::StdStream::Output : os::StdStream::Error;
   {

@@ -2,7 +2,7 @@
 #pragma once
 
 // The screens of the command line: help, usage lines, the version line and the error screens,
-// composed as styled text, and the step that shows one of them.
+// composed as styled text, and the exit step that shows one of them.
 // `program` is the name that usage lines show (see usage_name in parser.h).
 //
 //   render_usage("flip-text", {})                    // "flip-text [OPTIONS] <INPUT>"
@@ -50,8 +50,9 @@ StyledText render_parse_error(const ParseError& error, std::string_view program)
 // The screen of any outcome: the help, the version line or the error screen.
 StyledText render_outcome(const ParseError& error, std::string_view program);
 
-// Shows the outcome (help or version on standard output, an error on standard error) and
-// returns the status the process ends with, exit_status(error.kind).
-[[nodiscard]] int show_outcome(const ParseError& error, std::string_view program);
+// The exit step: shows the outcome (help or version on standard output, an error on standard
+// error) and returns the status the process is to end with, exit_status(error.kind). The only
+// way out of the command-line layer other than a finished Cli record.
+[[nodiscard]] int exit_with_outcome(const ParseError& error, std::string_view program);
 
 }  // namespace flip

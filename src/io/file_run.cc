@@ -4,91 +4,16 @@
 #include <utility>
 #include <variant>
 
+#include "io/checked_input.h"
 #include "io/in_place_rewrite.h"
 #include "io/output_file.h"
-#include "io/result_source.h"
-#include "io/text_file.h"
-#include "text/reverse.h"
 
 namespace flip {
-namespace {
-
-// The result of a checked input: the second pass of a file checked in the first, or the
-// reversal of a file read whole, made in its own buffer so that the process holds one copy.
-class CheckedResult final : public ResultSource {
- public:
-  CheckedResult(CheckedText checked, ReversalMode mode, const os::FileInfo& info)
-      : checked_(std::move(checked)), info_(info) {
-    if (auto* read = std::get_if<TextFile>(&checked_)) {
-      if (mode == ReversalMode::Lines) {
-        read->text.truncate(reverse_lines_in_place(read->text.bytes()));
-      } else {
-        reverse_text_in_place(read->text.bytes());
-      }
-    }
-  }
-
-  // What the check saw of the input: its size, identity and times.
-  const os::FileInfo& info() const { return info_; }
-
-  // Which file the input is, when the system can tell.
-  const std::optional<os::FileIdentity>& identity() const {
-    if (const auto* reversal = std::get_if<FileReversal>(&checked_)) return reversal->identity();
-    return std::get<TextFile>(checked_).identity;
-  }
-
-  std::uint64_t length() const override {
-    if (const auto* reversal = std::get_if<FileReversal>(&checked_))
-      return reversal->result_length();
-    return std::get<TextFile>(checked_).text.size();
-  }
-
-  std::optional<IoFailure> write_to(ByteSink& sink) override {
-    if (auto* reversal = std::get_if<FileReversal>(&checked_)) return reversal->write_to(sink);
-    (void)sink.put(std::get<TextFile>(checked_).text.bytes());
-    return std::nullopt;
-  }
-
- private:
-  CheckedText checked_;
-  os::FileInfo info_;
-};
-
-// The input opened and checked in the first pass chosen for it (see file_run.h).
-// `printed_to`: the file that standard output writes into, if the result is printed.
-std::expected<CheckedResult, IoFailure> check_input(
-    os::FileSystem& file_system, const OsString& path, ReversalMode mode,
-    const std::optional<os::FileIdentity>& printed_to) {
-  auto file = file_system.open_for_reading(path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  const auto info = file->info();
-  // Files that report no size, such as those of /proc, make their bytes as they are read.
-  const bool readable_twice = info && info->is_disk_file && info->size > 0;
-  const bool printed_into =
-      info && output_relation(info->identity, printed_to, printed_to.has_value(), false) ==
-                  OutputRelation::TheInput;
-  auto checked = check_text_file(std::move(*file), info, mode, readable_twice && !printed_into);
-  if (!checked) return std::unexpected(std::move(checked.error()));
-  return CheckedResult(std::move(*checked), mode, info ? *info : os::FileInfo{});
-}
-
-}  // namespace
-
-OutputRelation output_relation(const std::optional<os::FileIdentity>& input,
-                               const std::optional<os::FileIdentity>& output, bool output_on_disk,
-                               bool same_name) {
-  if (input && output) {
-    if (*input == *output)
-      return output_on_disk ? OutputRelation::TheInput : OutputRelation::Another;
-    return same_name ? OutputRelation::Repointed : OutputRelation::Another;
-  }
-  return same_name && output_on_disk ? OutputRelation::TheInput : OutputRelation::Another;
-}
 
 std::optional<IoFailure> FileRun::write_reversal(const OsString& input, ReversalMode mode,
                                                  const OsString& output) {
   const bool same_name = input == output;
-  auto result = check_input(file_system_, input, mode, std::nullopt);
+  auto result = CheckedInput::check(file_system_, input, mode, std::nullopt);
   if (!result) return std::move(result.error());
   // One name given twice names the file just checked: it is there, and not made anew when the
   // name has come to lead nowhere meanwhile.
@@ -122,11 +47,9 @@ std::optional<IoFailure> FileRun::write_reversal(const OsString& input, Reversal
   return read_failure ? std::move(read_failure) : std::move(write_failure);
 }
 
-std::optional<IoFailure> FileRun::print_reversal(const OsString& input, ReversalMode mode,
-                                                 const Printer& printer) {
-  auto result = check_input(file_system_, input, mode, printer.writes_into);
-  if (!result) return std::move(result.error());
-  return result->write_to(printer.sink);
+std::expected<CheckedInput, IoFailure> FileRun::check_to_print(
+    const OsString& input, ReversalMode mode, const std::optional<os::FileIdentity>& printed_to) {
+  return CheckedInput::check(file_system_, input, mode, printed_to);
 }
 
 }  // namespace flip

@@ -3,10 +3,7 @@
 
 // The run of a file input, from its name to the last byte of its reversal:
 //
-//   1. The input is opened and its first pass chosen: a file on a disk with a size is checked
-//      and kept open for a second pass that makes the reversal as it is handed on; anything
-//      else (a pipe, a device, a file that reports no size, such as those of /proc), and the
-//      file that standard output writes into, is read whole.
+//   1. The input is opened and checked in the first pass chosen for it (see CheckedInput).
 //   2. Nothing is written before the whole input is checked. Then the output is opened, and
 //      what it is to the input is decided (see OutputRelation): another file is replaced by
 //      the result; the input itself is rewritten in place (see rewrite_in_place); one name
@@ -17,38 +14,18 @@
 //   auto failure = run.write_reversal(input, ReversalMode::Lines, output);
 //   ... report ...   // the interrupts held by a rewrite act when `run` goes
 
+#include <expected>
 #include <optional>
 
-#include "io/byte_sink.h"
+#include "io/checked_input.h"
 #include "io/file_reversal.h"
 #include "io/interrupt_hold.h"
+#include "io/output_relation.h"
 #include "os/file_system.h"
 #include "os/io_failure.h"
 #include "os/os_string.h"
 
 namespace flip {
-
-// Standard output as a run prints to it: the sink that writes it, which keeps the reason of
-// a failed write, and the file it writes into when that is a file on a disk.
-struct Printer {
-  ByteSink& sink;
-  std::optional<os::FileIdentity> writes_into;
-};
-
-// What the output is to the input.
-enum class OutputRelation {
-  Another,    // another file, a device or a pipe: it receives the result
-  TheInput,   // the input file, however the two are named
-  Repointed,  // one name given for both, which names another file than the one checked
-};
-
-// The rule, for the input file (`input`: which file it is) and an output: which file the
-// output is, whether it is a file on a disk, and whether both were given by the same name. A
-// device or a pipe is never rewritten; where the system cannot tell which files they are, one
-// name given twice is the input.
-OutputRelation output_relation(const std::optional<os::FileIdentity>& input,
-                               const std::optional<os::FileIdentity>& output, bool output_on_disk,
-                               bool same_name);
 
 class FileRun {
  public:
@@ -62,10 +39,10 @@ class FileRun {
   // After a failed rewrite in place that left the file partly overwritten: the copy beside it
   // that holds the whole reversal.
   const std::optional<OsString>& kept_copy() const { return kept_copy_; }
-  // The reversal of the file `input`, handed to the printer's sink. Returns the failure of the
-  // input; a sink that stops ends the run without one.
-  [[nodiscard]] std::optional<IoFailure> print_reversal(const OsString& input, ReversalMode mode,
-                                                        const Printer& printer);
+  // The file `input`, checked, its reversal to be printed as it is made. `printed_to`: the
+  // file that standard output writes into, when it is a file on a disk.
+  [[nodiscard]] std::expected<CheckedInput, IoFailure> check_to_print(
+      const OsString& input, ReversalMode mode, const std::optional<os::FileIdentity>& printed_to);
 
  private:
   os::FileSystem& file_system_;

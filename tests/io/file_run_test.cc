@@ -86,7 +86,9 @@ TEST(FileRunTest, ChoosesTheTwoPassesForFilesOnADisk) {
     const std::optional<os::FileIdentity> printed_to =
         c.printed_to_it ? std::optional(file.identity) : std::nullopt;
     FileRun run(fs);
-    EXPECT_FALSE(run.print_reversal(OsString("in"), ReversalMode::Lines, {sink, printed_to}));
+    auto input = run.check_to_print(OsString("in"), ReversalMode::Lines, printed_to);
+    ASSERT_TRUE(input.has_value());
+    EXPECT_FALSE(input->write_to(sink));
     EXPECT_EQ(sink.text, "ba");
     EXPECT_EQ(logged(file, "read 3"), !c.two_passes);
   }
