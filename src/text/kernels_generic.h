@@ -18,6 +18,8 @@
 //   a.high_nibbles()            each byte shifted right by four
 //   t.lookup(i)                 in each lane, the byte of t's lane that i names (0 to 15); 0
 //                               where i has its high bit set
+//   V::lookup_index(i)          an index that lookup takes to the byte i names where i is 0 to
+//                               15, and to 0 where i is anything else
 //   a.reversed()                all V::kSize bytes in reverse order
 //   m.bits()                    bit i set where byte i of the mask m is -1
 //   a.is_ascii(), a.is_zero()   no byte has its high bit set; every byte is 0
@@ -134,13 +136,12 @@ FLIP_INLINE V restored(const Blocks<V>& b) {
   const V ahead = b.cont + next1 + next2;
   const V behind = prev1 + prev2 + prev3;
   const V from = V::lanes(kIota) - ahead + behind;  // -3 to 18 within the lane
-  // Indices with the high bit set give zero, so each source answers for its own range only.
-  const V fifteen = V::splat(15);
-  const V in_before = from + V::splat(16);
-  const V in_bytes = from | V::greater(from, fifteen);
+  // Each source answers for its own range only and gives zero elsewhere. From the lane after,
+  // the index is 0 to 2 or has its high bit set.
+  const V in_bytes = V::lookup_index(from);
+  const V in_before = V::lookup_index(from + V::splat(16));
   const V in_after = from - V::splat(16);
-  return b.bytes.lookup(in_bytes) |
-         V::lane_before(b.before, b.bytes).lookup(in_before | V::greater(in_before, fifteen)) |
+  return b.bytes.lookup(in_bytes) | V::lane_before(b.before, b.bytes).lookup(in_before) |
          V::lane_after(b.bytes, b.after).lookup(in_after);
 }
 

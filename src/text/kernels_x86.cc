@@ -12,7 +12,8 @@ bool has_ssse3() {
   return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_SSSE3) != 0;
 }
 
-// AVX2 needs the processor's flag and the operating system's saving of the wide registers.
+// AVX2 needs the processor's flag and the operating system's saving of the wide registers; the
+// tier is built for BMI1 and BMI2 as well, which come with it.
 bool has_avx2() {
   unsigned a, b, c, d;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
@@ -21,7 +22,7 @@ bool has_avx2() {
   __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
   if ((xcr0_low & 0x6) != 0x6) return false;
   if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-  return (b & bit_AVX2) != 0;
+  return (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
 }
 
 }  // namespace flip::kernels::x86

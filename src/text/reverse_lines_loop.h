@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The loop of line-by-line reversal, over the kernels of one tier. Each tier instantiates it in
-// a function of its own; the vector tiers flatten theirs, so that the kernels it calls for every
-// line are inlined with the tier's instruction set:
+// The loop of line-by-line reversal, over the kernels of one tier: the portable ones
+// (kernels.cc) or a vector tier's (kernels_generic.h), which flattens it so that the kernels it
+// calls for every line are inlined with the tier's instruction set:
 //
-//   [[gnu::target("avx2"), gnu::flatten]] std::size_t reverse_lines_avx2(char* t, std::size_t n) {
-//     return reverse_lines_loop<line_feeds_avx2, move_reversed_avx2, restore_groups_avx2>(t, n);
+//   template <typename V>
+//   [[gnu::flatten]] std::size_t reverse_lines(char* text, std::size_t size) {
+//     return reverse_lines_loop<line_feeds<V>, move_reversed<V>, restore_groups<V>>(text, size);
 //   }
 
 #include <bit>
@@ -15,9 +16,6 @@
 
 namespace flip::kernels {
 
-// Turns the first bytes of the valid UTF-8 `t` into its lines in order, each reversed, joined
-// by single line feeds; returns how many they are. A line ends at LF or at CR LF; a final
-// terminator starts no further line.
 // Turns the first bytes of the valid UTF-8 `t` into its lines in order, each reversed, joined
 // by single line feeds; returns how many they are. A line ends at LF or at CR LF; a final
 // terminator starts no further line.
@@ -40,14 +38,13 @@ std::size_t reverse_lines_loop(char* const t, const std::size_t size) {
   for (std::size_t span = 0; span < size; span += 128) {
     std::uint64_t low = line_feeds(span), high = line_feeds(span + 64);
     while ((low | high) != 0) {
-      const std::size_t at =
-          span +
-          static_cast<std::size_t>(low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high));
-      if (low != 0) {
-        low &= low - 1;
-      } else {
-        high &= high - 1;
-      }
+      // The lowest bit of the two masks taken as one, without a branch: countr_zero(0) is 64,
+      // and clearing the lowest bit of an empty mask leaves it empty.
+      const bool in_high = low == 0;
+      const std::size_t at = span + static_cast<std::size_t>(std::countr_zero(low)) +
+                             (in_high ? static_cast<std::size_t>(std::countr_zero(high)) : 0);
+      low &= low - 1;
+      high &= high - static_cast<std::uint64_t>(in_high);
       const std::size_t end = at > start && t[at - 1] == '\r' ? at - 1 : at;
       MoveReversed(t + w, t + start, end - start);
       w += end - start;

@@ -39,6 +39,10 @@ struct Vector {
     return {_mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F))};
   }
   FLIP_INLINE Vector lookup(Vector i) const { return {_mm256_shuffle_epi8(v, i.v)}; }
+  // 0 to 15 become 0x70 to 0x7F, whose low four bits name the byte; the rest get the high bit.
+  FLIP_INLINE static Vector lookup_index(Vector i) {
+    return {_mm256_adds_epu8(i.v, _mm256_set1_epi8(0x70))};
+  }
   FLIP_INLINE Vector reversed() const {
     const __m256i in_lanes = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
                                               15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);

@@ -36,6 +36,7 @@ struct Vector {
   FLIP_INLINE Vector high_nibbles() const { return {vshrq_n_u8(v, 4)}; }
   // Indices of 16 and above give 0, which covers those with the high bit set.
   FLIP_INLINE Vector lookup(Vector i) const { return {vqtbl1q_u8(v, i.v)}; }
+  FLIP_INLINE static Vector lookup_index(Vector i) { return i; }
   FLIP_INLINE Vector reversed() const {
     const uint8x16_t in_halves = vrev64q_u8(v);
     return {vextq_u8(in_halves, in_halves, 8)};

@@ -37,6 +37,10 @@ struct Vector {
     return {_mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F))};
   }
   FLIP_INLINE Vector lookup(Vector i) const { return {_mm_shuffle_epi8(v, i.v)}; }
+  // 0 to 15 become 0x70 to 0x7F, whose low four bits name the byte; the rest get the high bit.
+  FLIP_INLINE static Vector lookup_index(Vector i) {
+    return {_mm_adds_epu8(i.v, _mm_set1_epi8(0x70))};
+  }
   FLIP_INLINE Vector reversed() const {
     return {
         _mm_shuffle_epi8(v, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0))};
