@@ -47,8 +47,14 @@ struct Vector {
     const uint8x16_t own = vandq_u8(v, vld1q_u8(kBit));
     return vaddv_u8(vget_low_u8(own)) | (std::uint32_t{vaddv_u8(vget_high_u8(own))} << 8);
   }
-  FLIP_INLINE bool is_ascii() const { return vmaxvq_u8(v) < 0x80; }
-  FLIP_INLINE bool is_zero() const { return vmaxvq_u8(v) == 0; }
+  // The two halves as 64-bit words: two moves to general registers, cheaper than a reduction
+  // across the vector.
+  FLIP_INLINE std::uint64_t either_half() const {
+    const uint64x2_t halves = vreinterpretq_u64_u8(v);
+    return vgetq_lane_u64(halves, 0) | vgetq_lane_u64(halves, 1);
+  }
+  FLIP_INLINE bool is_ascii() const { return (either_half() & 0x8080808080808080u) == 0; }
+  FLIP_INLINE bool is_zero() const { return either_half() == 0; }
   FLIP_INLINE static Vector lane_before(Vector before, Vector) { return before; }
   FLIP_INLINE static Vector lane_after(Vector, Vector after) { return after; }
   template <int N>
