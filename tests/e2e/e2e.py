@@ -43,6 +43,10 @@ LIMITED_ROOM = "limited_room"
 # `Case.console_attribute`, read back after the run as text with attribute marks (the format
 # is described in win32/spawn.cc).
 MSYS_PTY, CYGWIN_PTY, CONSOLE = "msys_pty", "cygwin_pty", "console"
+# Windows only: the stream's Unix descriptor is closed and the binary is started by Wine itself,
+# without the spawn helper. Wine then gives it a handle that names no open file, whose writes
+# fail with ERROR_INVALID_HANDLE, as those to a handle that a parent has closed do.
+INVALID_HANDLE = "invalid_handle"
 # POSIX only: standard output goes into the file STDOUT_FILE of the work directory.
 TO_FILE, STDOUT_FILE = "to_file", "stdout.txt"
 _SPAWN_MODES = {CLOSED: "none", BROKEN_PIPE: "broken-pipe", MSYS_PTY: "msys-pty",
@@ -334,6 +338,8 @@ class _Streams:
     def _unix_mode(self, mode: str) -> str:
         """The spawn helper makes the closed and broken streams itself; the launcher gets none.
         It passes on what the terminal pipes and consoles received through a pipe of its own."""
+        if mode == INVALID_HANDLE:
+            return CLOSED
         if not self.spawn:
             return mode
         if mode in (CLOSED, BROKEN_PIPE):
@@ -441,6 +447,8 @@ def run_case(case: Case, binary: str, launcher: list, platform: str,
     With `spawn` (Windows under Wine) the binary is started through that helper, which builds
     the Windows command line itself and gives the binary no handle for a closed stream and a
     Windows pipe for a broken one."""
+    if INVALID_HANDLE in (case.stdout_mode, case.stderr_mode):
+        spawn = None
     with tempfile.TemporaryDirectory(prefix="flip-e2e-") as work, \
             _small_disk(work, case.small_disk, case.small_disk_type):
         # 1. The work directory, the streams and the command.

@@ -440,9 +440,12 @@ std::expected<File, IoFailure> open_file(const OsString& path, DWORD access, DWO
   return File(std::make_unique<Win32File>(*h, Ownership::Owned));
 }
 
-// Only a stream without a handle is one that the process does not have.
-bool lacks_stream(StdStream, const IoFailure&) {
-  return false;
+// A handle that is not one (a parent may pass a closed or made-up handle) is a stream that the
+// process does not have, as no handle at all is. A handle that fails any other way is a stream
+// whose writes fail.
+bool lacks_stream(StdStream, const IoFailure& failure) {
+  const auto* code = std::get_if<IoFailure::OsCode>(&failure.representation());
+  return code != nullptr && code->code == ERROR_INVALID_HANDLE;
 }
 
 // The parts of one standard stream, which live for the whole run: no handle is a stream the

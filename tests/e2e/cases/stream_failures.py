@@ -7,7 +7,8 @@ one message line; a stream the process does not have swallows what is written to
 
 import errno
 
-from e2e import BROKEN_PIPE, CLOSED, DEV_FULL, READ_ONLY, VALGRIND, Case, os_failure
+from e2e import (BROKEN_PIPE, CLOSED, DEV_FULL, INVALID_HANDLE, READ_ONLY, VALGRIND, Case,
+                 os_failure)
 
 
 def _failed_printing(stream: str, code: int):
@@ -15,6 +16,7 @@ def _failed_printing(stream: str, code: int):
 
 
 POSIX = ("posix",)
+WIN32 = ("win32",)
 
 # The code of a write into a pipe whose reader has gone.
 _BROKEN_PIPE = {"posix": errno.EPIPE, "win32": 232}
@@ -50,4 +52,11 @@ CASES = [
          stderr_mode=CLOSED, status=1),
     Case("stdout_closed_input_missing", ["-f", "missing.txt"], stdout_mode=CLOSED,
          stderr=os_failure(errno.ENOENT, "NotFound"), status=1),
+    # A handle that names no open file is a stream the process does not have, as no handle is.
+    Case("stdout_invalid_handle_swallows_the_result", ["hello"], stdout_mode=INVALID_HANDLE,
+         platforms=WIN32),
+    Case("stdout_invalid_handle_file_result", ["-f", "in.txt"], files={"in.txt": "abc"},
+         stdout_mode=INVALID_HANDLE, platforms=WIN32),
+    Case("stderr_invalid_handle_error_report_swallowed", ["-f", "missing.txt"],
+         stderr_mode=INVALID_HANDLE, status=1, platforms=WIN32),
 ]
