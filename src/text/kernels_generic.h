@@ -3,8 +3,8 @@
 
 // The vector kernels, written once over a tier's vector of bytes `V`. A tier's file includes
 // this inside its target region (kernel_tiers.h), after its vector header, and takes
-// `generic::kernels<V>`. The kernels hand the last few bytes, and lines shorter than a vector,
-// to the portable ones.
+// `generic::kernels<V>`. Lines shorter than a vector move through 8-byte words, and the last
+// few bytes of an exchange go to the portable one.
 //
 // A vector holds V::kSize bytes, a multiple of 16, in lanes of 16 bytes:
 //
