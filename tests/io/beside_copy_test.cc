@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,40 @@ TEST(BesideCopyTest, AKeptCopyStaysWhole) {
   EXPECT_EQ(files.made_path(), complete());
   EXPECT_EQ(made.contents, "txet wen");
   EXPECT_EQ(original.contents, "txe text");
+}
+
+// Names that copies of earlier runs left behind are never taken over: the next free one is
+// used, for the unfinished copy and for the complete one alike.
+TEST(BesideCopyTest, TakesTheNextNameWhereOneIsTaken) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("flip-beside-test-" + std::to_string(os::process_id()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const OsString original((dir / "notes.txt").string());
+  const std::uint64_t process = os::process_id();
+  for (const OsString& taken :
+       {unfinished_copy_name(original, process, 0), complete_copy_name(original, process, 0),
+        complete_copy_name(original, process, 1)}) {
+    std::ofstream(taken.bytes(), std::ios::binary) << "earlier";
+  }
+  auto& files = os::system_file_system();
+  {
+    auto copy = BesideCopy::create(files, original, 3);
+    ASSERT_TRUE(copy) << message_form(copy.error());
+    EXPECT_EQ(copy->path(), unfinished_copy_name(original, process, 1));
+    EXPECT_FALSE(copy->write(std::string_view("abc")));
+    EXPECT_FALSE(copy->complete());
+    EXPECT_EQ(copy->path(), complete_copy_name(original, process, 2));
+    copy->keep_on_interrupt();
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{complete_copy_name(original, process, 0).bytes(),
+                                            complete_copy_name(original, process, 1).bytes(),
+                                            unfinished_copy_name(original, process, 0).bytes()}));
+  fs::remove_all(dir);
 }
 
 }  // namespace
