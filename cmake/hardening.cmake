@@ -8,8 +8,9 @@
 # Any other build that asks for hardening (the static release) gets the same protections by
 # name; linked statically, the program is a static PIE, so that its addresses are random too.
 # The stack protector stays on in the vector kernels as well: it guards the few of them that
-# keep an array on the stack once per call, not per byte, and adds under 0.3 % to their
-# instructions on 16 MiB of mixed text, with no change in their speed beyond the noise.
+# keep an array on the stack once per call, not per byte: on 16 MiB of mixed text it adds
+# about 0.3 % to the instructions of the line kernel and less to the others, and nothing to
+# their speed beyond the noise of the benchmark.
 if(FLIP_DPKG_BUILDFLAGS)
   find_program(FLIP_DPKG_BUILDFLAGS_PROGRAM dpkg-buildflags REQUIRED)
   # Run in the source directory, whose path the debug information then names as ".".
