@@ -55,10 +55,7 @@ _SPAWN_MODES = {CLOSED: "none", BROKEN_PIPE: "broken-pipe", MSYS_PTY: "msys-pty"
 
 # CTest labels a case can carry, by which presets choose cases (CMakePresets.json).
 # VALGRIND: also run under valgrind's memory checker (preset valgrind).
-# WINE_SENSITIVE: runs against a part of Wine that works beside the program, its console host,
-# which a heavily loaded machine can upset; a failure is run once more (preset
-# windows-test-wine-sensitive). Every other Windows test counts at its first run.
-VALGRIND, WINE_SENSITIVE = "valgrind", "wine_sensitive"
+VALGRIND = "valgrind"
 
 
 @dataclasses.dataclass

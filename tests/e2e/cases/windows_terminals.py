@@ -5,7 +5,7 @@ TERM says, and consoles that do not read them, shown through their text attribut
 back after the run. Every screen arrives, and the console's attribute word, bits beyond the
 colours included, is the one it had before."""
 
-from e2e import CONSOLE, CYGWIN_PTY, MSYS_PTY, PIPE, WINE_SENSITIVE, Case
+from e2e import CONSOLE, CYGWIN_PTY, MSYS_PTY, PIPE, Case
 from screen_texts import ERRORS, HELP, render, rows
 
 WINDOWS = ("win32",)
@@ -62,19 +62,18 @@ CASES = [
     # A console that cannot take escape sequences for both streams (the other one is a pipe),
     # TERM unset or "cygwin": colours as attributes, the bits beyond the colours kept.
     Case("win_console_x_underscore_white_on_blue", ["-x"], stderr_mode=CONSOLE,
-         console_attribute=0x8017, stderr=x_on_console(0x8000), status=2, platforms=WINDOWS,
-         labels=(WINE_SENSITIVE,)),
+         console_attribute=0x8017, stderr=x_on_console(0x8000), status=2, platforms=WINDOWS),
     Case("win_console_x_reverse_video_term_cygwin", ["-x"], env={"TERM": "cygwin"},
          stderr_mode=CONSOLE, console_attribute=0x4017, stderr=x_on_console(0x4000), status=2,
-         platforms=WINDOWS, labels=(WINE_SENSITIVE,)),
+         platforms=WINDOWS),
     Case("win_console_x_white_on_blue", ["-x"], stderr_mode=CONSOLE, console_attribute=0x0017,
-         stderr=x_on_console(0), status=2, platforms=WINDOWS, labels=(WINE_SENSITIVE,)),
+         stderr=x_on_console(0), status=2, platforms=WINDOWS),
     # Help has no colours: the plain text, no attribute touched.
     Case("win_console_help_underscore_white_on_blue", ["-h"], stdout_mode=CONSOLE,
          console_attribute=0x8017, stdout=render(HELP, False, PROG) + after_run(0x8017),
-         platforms=WINDOWS, labels=(WINE_SENSITIVE,)),
+         platforms=WINDOWS),
     # No colour wanted: the plain text.
     Case("win_console_x_no_color", ["-x"], env={"NO_COLOR": "1"}, stderr_mode=CONSOLE,
          console_attribute=0x8017, stderr=render(X_SCREEN, False, PROG) + after_run(0x8017),
-         status=2, platforms=WINDOWS, labels=(WINE_SENSITIVE,)),
+         status=2, platforms=WINDOWS),
 ]

@@ -221,8 +221,10 @@ bool command_line(int argc, wchar_t** argv, std::wstring& line) {
   return true;
 }
 
-// Under heavy load Wine now and then fails a process start with an internal error; the start
-// is tried again then, a few times.
+// Starts the child once; a failed start fails the case, with the system's code on standard
+// error. The child inherits this process's fixed address layout (`setarch -R`), under which
+// Wine no longer fails a start now and then with ERROR_INTERNAL_ERROR, as it did when a
+// randomly placed heap covered the page of the shared user data.
 bool start(const std::wstring& program, std::wstring& line, const Stream& out, const Stream& err,
            PROCESS_INFORMATION& child) {
   STARTUPINFOW startup{};
@@ -231,18 +233,12 @@ bool start(const std::wstring& program, std::wstring& line, const Stream& out, c
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = out.child;
   startup.hStdError = err.child;
-  for (int attempt = 1;; ++attempt) {
-    if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                         &startup, &child)) {
-      return true;
-    }
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_INTERNAL_ERROR || attempt == 5) {
-      std::fprintf(stderr, "spawn: CreateProcessW failed with %lu\n", error);
-      return false;
-    }
-    ::Sleep(50 * attempt);
+  if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &child)) {
+    return true;
   }
+  std::fprintf(stderr, "spawn: CreateProcessW failed with %lu\n", ::GetLastError());
+  return false;
 }
 
 }  // namespace

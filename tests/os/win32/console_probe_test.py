@@ -4,7 +4,9 @@
 provides a console, and on pipes, and checks what the console calls did; then shows an error
 screen of the program itself on that console, in each of the three writer modes.
 
-  console_probe_test.py WINE PROBE PROGRAM
+  console_probe_test.py PROBE PROGRAM WINE...
+
+WINE... is the command that starts a Windows program (the loader, and what comes before it).
 
 Wine's console host redraws what it is given (cursor hiding, CR LF, wrapping at 80 columns,
 lines repainted from their start), so text on the console is checked on a small screen model
@@ -71,14 +73,14 @@ def read_until_closed(master: int) -> bytes:
     return received
 
 
-def run_program(wine: str, program: str, env: dict) -> bytes:
+def run_program(wine: list, program: str, env: dict) -> bytes:
     """What the terminal on standard error receives from "PROGRAM -x" while standard output is
     a pipe, so that escape processing cannot be switched on for both streams."""
     master, slave = pty.openpty()
     tty.setraw(slave)
     environment = {k: v for k, v in os.environ.items()
                    if k not in ("NO_COLOR", "CLICOLOR_FORCE", "CLICOLOR", "TERM", "CI")}
-    proc = subprocess.Popen([wine, program, "-x"], stdin=subprocess.DEVNULL,
+    proc = subprocess.Popen([*wine, program, "-x"], stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=slave, env={**environment, **env})
     os.close(slave)
     received = read_until_closed(master)
@@ -105,7 +107,7 @@ def wine_console_bytes(text: str) -> bytes:
     return b"\x1b[?25l" + text.replace("\n", "\r\n").encode() + b"\x1b[?25h"
 
 
-def check_program(wine: str, program: str) -> list:
+def check_program(wine: list, program: str) -> list:
     problems = []
     # TERM unset: the console-attributes writer; the colours become Wine's own sequences for
     # the attributes it sets, bold has no attribute, and the text is the plain screen.
@@ -125,7 +127,7 @@ def check_program(wine: str, program: str) -> list:
     return problems
 
 
-def run(wine: str, probe: str, on_terminal: tuple) -> tuple:
+def run(wine: list, probe: str, on_terminal: tuple) -> tuple:
     """Runs the probe with the named streams on one pseudo-terminal and the others on pipes;
     returns its report as a dict and what the terminal and the stdout pipe received."""
     master, slave = pty.openpty()
@@ -137,7 +139,7 @@ def run(wine: str, probe: str, on_terminal: tuple) -> tuple:
     with tempfile.TemporaryDirectory() as work:
         report = os.path.join(work, "report.txt")
         proc = subprocess.run(
-            [wine, probe, "Z:" + report.replace("/", "\\")], stdin=subprocess.DEVNULL,
+            [*wine, probe, "Z:" + report.replace("/", "\\")], stdin=subprocess.DEVNULL,
             stdout=slave if "stdout" in on_terminal else subprocess.PIPE,
             stderr=slave if "stderr" in on_terminal else subprocess.PIPE, timeout=60)
         os.close(slave)
@@ -193,7 +195,7 @@ CASES = [
 
 
 def main() -> int:
-    wine, probe, program = sys.argv[1:4]
+    probe, program, wine = sys.argv[1], sys.argv[2], sys.argv[3:]
     problems = check_program(wine, program)
     for on_terminal, expected in CASES:
         where = "terminal: " + (", ".join(on_terminal) or "none")
