@@ -6,11 +6,6 @@
 namespace flip::os {
 namespace {
 
-struct ErrnoKind {
-  int code;
-  IoFailureKind kind;
-};
-
 using K = IoFailureKind;
 
 constexpr ErrnoKind kErrnoKinds[] = {
@@ -29,7 +24,9 @@ constexpr ErrnoKind kErrnoKinds[] = {
     {EPIPE, K::BrokenPipe},
     {EEXIST, K::AlreadyExists},
     {EAGAIN, K::WouldBlock},
+#if EWOULDBLOCK != EAGAIN  // one number on Linux
     {EWOULDBLOCK, K::WouldBlock},
+#endif
     {ENOTDIR, K::NotADirectory},
     {EISDIR, K::IsADirectory},
     {ENOTEMPTY, K::DirectoryNotEmpty},
@@ -56,6 +53,10 @@ constexpr ErrnoKind kErrnoKinds[] = {
 };
 
 }  // namespace
+
+std::span<const ErrnoKind> errno_kinds() {
+  return kErrnoKinds;
+}
 
 IoFailureKind kind_from_errno(std::int32_t code) {
   for (const ErrnoKind& entry : kErrnoKinds) {

@@ -2,21 +2,15 @@
 #include "os/win32/windows_codes.h"
 
 #include <algorithm>
-#include <span>
 
 namespace flip::os {
 namespace {
-
-struct CodeKind {
-  std::int32_t code;
-  IoFailureKind kind;
-};
 
 using K = IoFailureKind;
 
 // Sorted by code, so that a binary search finds an entry. Codes from 10000 on are those of the
 // socket layer.
-constexpr CodeKind kWindowsCodeKinds[] = {
+constexpr WindowsCodeKind kWindowsCodeKinds[] = {
     {2, K::NotFound},
     {3, K::NotFound},
     {5, K::PermissionDenied},
@@ -82,13 +76,17 @@ constexpr CodeKind kWindowsCodeKinds[] = {
     {15403, K::TimedOut},
 };
 
-static_assert(std::ranges::is_sorted(kWindowsCodeKinds, {}, &CodeKind::code));
+static_assert(std::ranges::is_sorted(kWindowsCodeKinds, {}, &WindowsCodeKind::code));
 
 }  // namespace
 
+std::span<const WindowsCodeKind> windows_code_kinds() {
+  return kWindowsCodeKinds;
+}
+
 IoFailureKind kind_from_windows_code(std::int32_t code) {
-  const std::span<const CodeKind> table(kWindowsCodeKinds);
-  const auto it = std::ranges::lower_bound(table, code, {}, &CodeKind::code);
+  const std::span<const WindowsCodeKind> table(kWindowsCodeKinds);
+  const auto it = std::ranges::lower_bound(table, code, {}, &WindowsCodeKind::code);
   return it != table.end() && it->code == code ? it->kind : K::Uncategorized;
 }
 

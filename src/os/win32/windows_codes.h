@@ -10,10 +10,20 @@
 //   kind_from_windows_code(0x10000002)  Uncategorized
 
 #include <cstdint>
+#include <span>
 
 #include "os/io_failure_kind.h"
 
 namespace flip::os {
+
+struct WindowsCodeKind {
+  std::int32_t code;
+  IoFailureKind kind;
+};
+
+// The table that kind_from_windows_code reads, sorted by code: one row for each code that has a
+// kind of its own.
+std::span<const WindowsCodeKind> windows_code_kinds();
 
 // The kind for a Windows error code; every code not in the table is Uncategorized.
 IoFailureKind kind_from_windows_code(std::int32_t code);

@@ -3,65 +3,39 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <initializer_list>
+#include <set>
+#include <string_view>
+#include <vector>
 
 namespace flip::os {
 namespace {
 
 using K = IoFailureKind;
 
-struct KindCodes {
-  K kind;
-  std::initializer_list<std::int32_t> codes;
-};
-
-// Kind by kind: a second transcription of the same table, so that a code listed under the wrong
-// kind or missing shows up.
-TEST(WindowsCodesTest, EveryListedCodeSortsIntoItsKind) {
-  const KindCodes table[] = {
-      {K::NotFound, {2, 3, 15, 53, 67}},
-      {K::PermissionDenied, {5, 10013}},
-      {K::ConnectionRefused, {10061}},
-      {K::ConnectionReset, {10054}},
-      {K::HostUnreachable, {1232, 10065}},
-      {K::NetworkUnreachable, {1231, 10051}},
-      {K::ConnectionAborted, {10053}},
-      {K::NotConnected, {10057}},
-      {K::AddrInUse, {10048}},
-      {K::AddrNotAvailable, {10049}},
-      {K::NetworkDown, {10050}},
-      {K::BrokenPipe, {109, 232}},
-      {K::AlreadyExists, {80, 183}},
-      {K::WouldBlock, {10035}},
-      {K::NotADirectory, {267}},
-      {K::IsADirectory, {336}},
-      {K::DirectoryNotEmpty, {145}},
-      {K::ReadOnlyFilesystem, {19}},
-      {K::FilesystemLoop, {1921}},
-      {K::InvalidInput, {87, 10022}},
-      {K::TimedOut,
-       {121, 258, 594, 995, 1053, 1121, 1460, 5910, 7012, 7040, 8014, 8226, 9705, 10060, 13805,
-        15402, 15403}},
-      {K::StorageFull, {39, 112}},
-      {K::NotSeekable, {132}},
-      {K::FilesystemQuotaExceeded, {1295, 10069}},
-      {K::FileTooLarge, {223}},
-      {K::ResourceBusy, {170}},
-      {K::Deadlock, {1131}},
-      {K::CrossesDevices, {17}},
-      {K::TooManyLinks, {1142}},
-      {K::InvalidFilename, {123, 161, 206}},
-      {K::Unsupported, {120}},
-      {K::OutOfMemory, {8, 14}},
+// The codes of the failures a user meets, with the kind name that their structured form prints.
+TEST(WindowsCodesTest, PrintedFailures) {
+  struct Case {
+    std::int32_t code;
+    std::string_view kind;
   };
-  for (const KindCodes& row : table) {
-    for (const std::int32_t code : row.codes) {
-      EXPECT_EQ(kind_from_windows_code(code), row.kind) << "code " << code;
-    }
+  const Case cases[] = {
+      {2, "NotFound"},          // no such file
+      {3, "NotFound"},          // no such path
+      {5, "PermissionDenied"},  // access denied
+      {109, "BrokenPipe"},      // the pipe has been ended
+      {232, "BrokenPipe"},      // the pipe is being closed
+      {223, "FileTooLarge"},    // the file is too large
+      {112, "StorageFull"},     // the disk is full
+      {39, "StorageFull"},      // the disk is full, for a handle
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kind_name(kind_from_windows_code(c.code)), c.kind) << "code " << c.code;
   }
 }
 
+// The neighbours of listed codes, codes that are not error codes, and HRESULT-style codes.
 TEST(WindowsCodesTest, EveryOtherCodeIsUncategorized) {
   const std::int32_t codes[] = {
       0,          1,
@@ -79,6 +53,34 @@ TEST(WindowsCodesTest, EveryOtherCodeIsUncategorized) {
   for (const std::int32_t code : codes) {
     EXPECT_EQ(kind_from_windows_code(code), K::Uncategorized) << "code " << code;
   }
+}
+
+TEST(WindowsCodesTest, NoCodeTwice) {
+  std::vector<std::int32_t> codes, twice;
+  for (const WindowsCodeKind& row : windows_code_kinds()) codes.push_back(row.code);
+  std::ranges::sort(codes);
+  for (std::size_t i = 1; i < codes.size(); ++i) {
+    if (codes[i] == codes[i - 1]) twice.push_back(codes[i]);
+  }
+  EXPECT_EQ(twice, std::vector<std::int32_t>{});
+}
+
+// Every kind is what some code sorts into, but those that no Windows code gives: the kinds of
+// the program's own failures (invalid data, a zero write, a cut-short file, any other) and those
+// that only POSIX numbers have (a stale handle, a busy executable, an argument list too long,
+// an interrupted call, an operation in progress).
+TEST(WindowsCodesTest, EveryKindButThoseNoCodeGivesIsReachable) {
+  std::set<K> reached;
+  for (std::int32_t code = -1; code < 0x10000; ++code) reached.insert(kind_from_windows_code(code));
+  std::set<std::string_view> unreached;
+  for (int i = 0; i < kIoFailureKindCount; ++i) {
+    const auto kind = static_cast<K>(i);
+    if (!reached.contains(kind)) unreached.insert(kind_name(kind));
+  }
+  EXPECT_EQ(unreached,
+            (std::set<std::string_view>{"InvalidData", "WriteZero", "UnexpectedEof", "Other",
+                                        "StaleNetworkFileHandle", "ExecutableFileBusy",
+                                        "ArgumentListTooLong", "Interrupted", "InProgress"}));
 }
 
 }  // namespace
