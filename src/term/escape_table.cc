@@ -183,6 +183,32 @@ constexpr Table build_table() {
 constexpr Table kTable = build_table();
 
 static_assert(std::size(kRows) == kParserStateCount - 1, "every state but Utf8 has a row");
+
+// No byte has two entries in one state, counting the row of every state: an entry that another
+// one overwrote in the fold would be dead.
+constexpr bool no_byte_twice() {
+  for (const Row& row : kRows) {
+    std::array<bool, 256> named{};
+    auto name = [&named](const Rule& rule) {
+      for (int i = 0; i < rule.bytes.count; ++i) {
+        const ByteRange r = rule.bytes.ranges[i];
+        for (int b = r.first; b <= r.last; ++b) {
+          if (named[b]) return false;
+          named[b] = true;
+        }
+      }
+      return true;
+    };
+    for (const Rule& rule : kEveryState) {
+      if (!name(rule)) return false;
+    }
+    for (const Rule& rule : row.rules) {
+      if (!name(rule)) return false;
+    }
+  }
+  return true;
+}
+static_assert(no_byte_twice());
 static_assert(kTable[static_cast<int>(S::OscString)][0x1B].next == S::Escape);
 
 // The UTF-8 decoder takes over at exactly the bytes that start a multi-byte sequence.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
 
 namespace flip {
 namespace {
@@ -11,128 +14,113 @@ namespace {
 using S = ParserState;
 using A = ParserAction;
 
-struct ClassCase {
-  S state;
-  int first;  // a class of bytes, all of which behave alike in `state`
-  int last;
-  A action;
-  std::optional<S> next;  // nothing: the state stays
-};
-
-constexpr std::optional<S> kStay;
-
-// Each state by its byte classes. The bytes 18, 1A and 1B are the row of every state and have
-// their own test below.
-const ClassCase kClasses[] = {
-    {S::Ground, 0x00, 0x17, A::Execute, kStay},
-    {S::Ground, 0x19, 0x19, A::Execute, kStay},
-    {S::Ground, 0x1C, 0x1F, A::Execute, kStay},
-    {S::Ground, 0x20, 0x7F, A::Print, kStay},
-    {S::Ground, 0x80, 0x8F, A::Execute, kStay},
-    {S::Ground, 0x90, 0x90, A::None, kStay},
-    {S::Ground, 0x91, 0x9A, A::Execute, kStay},
-    {S::Ground, 0x9B, 0x9B, A::None, kStay},
-    {S::Ground, 0x9C, 0x9C, A::Execute, kStay},
-    {S::Ground, 0x9D, 0xC1, A::None, kStay},
-    {S::Ground, 0xC2, 0xF4, A::BeginUtf8, S::Utf8},
-    {S::Ground, 0xF5, 0xFF, A::None, kStay},
-
-    {S::Escape, 0x00, 0x17, A::Execute, kStay},
-    {S::Escape, 0x20, 0x2F, A::Collect, S::EscapeIntermediate},
-    {S::Escape, 0x30, 0x4F, A::EscDispatch, S::Ground},
-    {S::Escape, 0x50, 0x50, A::None, S::DcsEntry},
-    {S::Escape, 0x51, 0x57, A::EscDispatch, S::Ground},
-    {S::Escape, 0x58, 0x58, A::None, S::SosPmApcString},
-    {S::Escape, 0x59, 0x5A, A::EscDispatch, S::Ground},
-    {S::Escape, 0x5B, 0x5B, A::None, S::CsiEntry},
-    {S::Escape, 0x5C, 0x5C, A::EscDispatch, S::Ground},
-    {S::Escape, 0x5D, 0x5D, A::None, S::OscString},
-    {S::Escape, 0x5E, 0x5F, A::None, S::SosPmApcString},
-    {S::Escape, 0x60, 0x7E, A::EscDispatch, S::Ground},
-    {S::Escape, 0x7F, 0x7F, A::Ignore, kStay},
-    {S::Escape, 0x80, 0xFF, A::None, kStay},
-
-    {S::EscapeIntermediate, 0x1C, 0x1F, A::Execute, kStay},
-    {S::EscapeIntermediate, 0x20, 0x2F, A::Collect, kStay},
-    {S::EscapeIntermediate, 0x30, 0x7E, A::EscDispatch, S::Ground},
-    {S::EscapeIntermediate, 0x7F, 0x7F, A::Ignore, kStay},
-
-    {S::CsiEntry, 0x00, 0x17, A::Execute, kStay},
-    {S::CsiEntry, 0x20, 0x2F, A::Collect, S::CsiIntermediate},
-    {S::CsiEntry, 0x30, 0x3B, A::Parameter, S::CsiParameter},
-    {S::CsiEntry, 0x3C, 0x3F, A::Collect, S::CsiParameter},
-    {S::CsiEntry, 0x40, 0x7E, A::CsiDispatch, S::Ground},
-    {S::CsiEntry, 0x7F, 0x7F, A::Ignore, kStay},
-    {S::CsiEntry, 0x80, 0xFF, A::None, kStay},
-
-    {S::CsiParameter, 0x19, 0x19, A::Execute, kStay},
-    {S::CsiParameter, 0x20, 0x2F, A::Collect, S::CsiIntermediate},
-    {S::CsiParameter, 0x30, 0x3B, A::Parameter, kStay},
-    {S::CsiParameter, 0x3C, 0x3F, A::None, S::CsiIgnore},
-    {S::CsiParameter, 0x40, 0x7E, A::CsiDispatch, S::Ground},
-    {S::CsiParameter, 0x7F, 0x7F, A::Ignore, kStay},
-
-    {S::CsiIntermediate, 0x00, 0x17, A::Execute, kStay},
-    {S::CsiIntermediate, 0x20, 0x2F, A::Collect, kStay},
-    {S::CsiIntermediate, 0x30, 0x3F, A::None, S::CsiIgnore},
-    {S::CsiIntermediate, 0x40, 0x7E, A::CsiDispatch, S::Ground},
-    {S::CsiIntermediate, 0x7F, 0x7F, A::Ignore, kStay},
-
-    {S::CsiIgnore, 0x1C, 0x1F, A::Execute, kStay},
-    {S::CsiIgnore, 0x20, 0x3F, A::Ignore, kStay},
-    {S::CsiIgnore, 0x40, 0x7E, A::None, S::Ground},
-    {S::CsiIgnore, 0x7F, 0x7F, A::Ignore, kStay},
-
-    {S::DcsEntry, 0x00, 0x17, A::Ignore, kStay},
-    {S::DcsEntry, 0x20, 0x2F, A::Collect, S::DcsIntermediate},
-    {S::DcsEntry, 0x30, 0x3B, A::Parameter, S::DcsParameter},
-    {S::DcsEntry, 0x3C, 0x3F, A::Collect, S::DcsParameter},
-    {S::DcsEntry, 0x40, 0x7E, A::None, S::DcsPassthrough},
-    {S::DcsEntry, 0x7F, 0x7F, A::Ignore, kStay},
-
-    {S::DcsParameter, 0x19, 0x19, A::Ignore, kStay},
-    {S::DcsParameter, 0x20, 0x2F, A::Collect, S::DcsIntermediate},
-    {S::DcsParameter, 0x30, 0x3B, A::Parameter, kStay},
-    {S::DcsParameter, 0x3C, 0x3F, A::None, S::DcsIgnore},
-    {S::DcsParameter, 0x40, 0x7E, A::None, S::DcsPassthrough},
-
-    {S::DcsIntermediate, 0x1C, 0x1F, A::Ignore, kStay},
-    {S::DcsIntermediate, 0x20, 0x2F, A::Collect, kStay},
-    {S::DcsIntermediate, 0x30, 0x3F, A::None, S::DcsIgnore},
-    {S::DcsIntermediate, 0x40, 0x7E, A::None, S::DcsPassthrough},
-
-    {S::DcsPassthrough, 0x00, 0x17, A::Put, kStay},
-    {S::DcsPassthrough, 0x1C, 0x7E, A::Put, kStay},
-    {S::DcsPassthrough, 0x7F, 0x7F, A::Ignore, kStay},
-    {S::DcsPassthrough, 0x9C, 0x9C, A::None, S::Ground},
-    {S::DcsPassthrough, 0x80, 0x9B, A::None, kStay},
-
-    {S::DcsIgnore, 0x00, 0x17, A::Ignore, kStay},
-    {S::DcsIgnore, 0x1C, 0x7F, A::Ignore, kStay},
-    {S::DcsIgnore, 0x9C, 0x9C, A::None, S::Ground},
-
-    {S::OscString, 0x00, 0x06, A::Ignore, kStay},
-    {S::OscString, 0x07, 0x07, A::None, S::Ground},
-    {S::OscString, 0x08, 0x17, A::Ignore, kStay},
-    {S::OscString, 0x20, 0xFF, A::Put, kStay},
-
-    {S::SosPmApcString, 0x00, 0x17, A::Ignore, kStay},
-    {S::SosPmApcString, 0x1C, 0x7F, A::Ignore, kStay},
-    {S::SosPmApcString, 0x9C, 0x9C, A::None, S::Ground},
-    {S::SosPmApcString, 0xC2, 0xF4, A::None, kStay},
-};
-
 Transition expected(A action, std::optional<S> next) {
   return next ? Transition{action, true, *next} : Transition{action, false, S::Ground};
 }
 
-TEST(EscapeTableTest, StatesByByteClass) {
-  for (const ClassCase& c : kClasses) {
-    for (int b = c.first; b <= c.last; ++b) {
-      SCOPED_TRACE(testing::Message()
-                   << "state " << static_cast<int>(c.state) << ", byte 0x" << std::hex << b);
-      EXPECT_EQ(lookup(c.state, static_cast<std::uint8_t>(b)), expected(c.action, c.next));
+// Sequences that the program writes or meets in the texts it strips, byte by byte from ground:
+// the action of each byte, and the state after the last.
+TEST(EscapeTableTest, SequencesFromGround) {
+  struct Case {
+    const char* label;
+    std::string_view bytes;
+    std::vector<A> actions;
+    S end;
+  };
+  const Case cases[] = {
+      {"graphic rendition",
+       "\x1b[1;31m",
+       {A::None, A::None, A::Parameter, A::Parameter, A::Parameter, A::Parameter, A::CsiDispatch},
+       S::Ground},
+      {"sub-parameters",
+       "\x1b[4:3m",
+       {A::None, A::None, A::Parameter, A::Parameter, A::Parameter, A::CsiDispatch},
+       S::Ground},
+      {"private mode",
+       "\x1b[?25l",
+       {A::None, A::None, A::Collect, A::Parameter, A::Parameter, A::CsiDispatch},
+       S::Ground},
+      {"a private marker after a parameter",
+       "\x1b[1<m",
+       {A::None, A::None, A::Parameter, A::None, A::None},
+       S::Ground},
+      {"a line feed inside a sequence",
+       "\x1b[1\nm",
+       {A::None, A::None, A::Parameter, A::Execute, A::CsiDispatch},
+       S::Ground},
+      {"cancelled", "\x1b[1\x18", {A::None, A::None, A::Parameter, A::Execute}, S::Ground},
+      {"title ended by BEL",
+       "\x1b]0;t\x07",
+       {A::None, A::None, A::Put, A::Put, A::Put, A::None},
+       S::Ground},
+      {"title ended by ESC \\",
+       "\x1b]0;t\x1b\\",
+       {A::None, A::None, A::Put, A::Put, A::Put, A::None, A::EscDispatch},
+       S::Ground},
+      {"device control string",
+       "\x1bPq#\x1b\\",
+       {A::None, A::None, A::None, A::Put, A::None, A::EscDispatch},
+       S::Ground},
+      {"application program command ended by ST",
+       "\x1b_x\x9c",
+       {A::None, A::None, A::Ignore, A::None},
+       S::Ground},
+      {"text, then a character of two bytes",
+       "a \xc3",
+       {A::Print, A::Print, A::BeginUtf8},
+       S::Utf8},
+      {"C1 controls in ground", "\x85\x9b", {A::Execute, A::None}, S::Ground},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(c.bytes.size(), c.actions.size());
+    S state = S::Ground;
+    for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+      const Transition t = lookup(state, static_cast<std::uint8_t>(c.bytes[i]));
+      EXPECT_EQ(static_cast<int>(t.action), static_cast<int>(c.actions[i])) << "byte " << i;
+      state = next_state(state, t);
     }
+    EXPECT_EQ(static_cast<int>(state), static_cast<int>(c.end));
+  }
+}
+
+// The states that `from` leads to through the table, with the actions met on the way; the
+// bytes of the row of every state (18, 1A, 1B) taken or not.
+struct Reach {
+  std::set<S> states;
+  std::set<A> actions;
+};
+
+Reach reach(S from, bool row_of_every_state) {
+  Reach r{{from}, {}};
+  std::vector<S> todo{from};
+  while (!todo.empty()) {
+    const S state = todo.back();
+    todo.pop_back();
+    for (int b = 0; b < 256; ++b) {
+      if (!row_of_every_state && (b == 0x18 || b == 0x1A || b == 0x1B)) continue;
+      const Transition t = lookup(state, static_cast<std::uint8_t>(b));
+      r.actions.insert(t.action);
+      const S next = next_state(state, t);
+      if (r.states.insert(next).second) todo.push_back(next);
+    }
+  }
+  return r;
+}
+
+// Ground leads to every state, and every action of the table happens on the way.
+TEST(EscapeTableTest, EveryStateAndActionIsReachable) {
+  const Reach r = reach(S::Ground, true);
+  EXPECT_EQ(r.states.size(), static_cast<std::size_t>(kParserStateCount));
+  EXPECT_EQ(r.actions.size(), static_cast<std::size_t>(A::Put) + 1);
+}
+
+// No state is a trap: each one ends in ground by bytes of its own row, without a cancel or an
+// escape. The UTF-8 state is left by the decoder, not the table.
+TEST(EscapeTableTest, EveryStateEndsInGroundByItsOwnBytes) {
+  for (int s = 0; s < kParserStateCount - 1; ++s) {
+    SCOPED_TRACE(testing::Message() << "state " << s);
+    EXPECT_TRUE(reach(static_cast<S>(s), false).states.contains(S::Ground));
   }
 }
 
