@@ -20,6 +20,9 @@
 //                               where i has its high bit set
 //   V::lookup_index(i)          an index that lookup takes to the byte i names where i is 0 to
 //                               15, and to 0 where i is anything else
+//   V::lookup_around(b, a, c, i)  optional: in each lane, byte i (-16 to 31) of the lane of b
+//                               before it, a's lane and c's lane after it, in one lookup; a
+//                               tier that has it needs no lookup_index
 //   a.reversed()                all V::kSize bytes in reverse order
 //   m.bits()                    bit i set where byte i of the mask m is -1
 //   a.is_ascii(), a.is_zero()   no byte has its high bit set; every byte is 0
@@ -136,13 +139,15 @@ FLIP_INLINE V restored(const Blocks<V>& b) {
   const V ahead = b.cont + next1 + next2;
   const V behind = prev1 + prev2 + prev3;
   const V from = V::lanes(kIota) - ahead + behind;  // -3 to 18 within the lane
-  // Each source answers for its own range only and gives zero elsewhere. From the lane after,
-  // the index is 0 to 2 or has its high bit set.
-  const V in_bytes = V::lookup_index(from);
-  const V in_before = V::lookup_index(from + V::splat(16));
-  const V in_after = from - V::splat(16);
-  return b.bytes.lookup(in_bytes) | V::lane_before(b.before, b.bytes).lookup(in_before) |
-         V::lane_after(b.bytes, b.after).lookup(in_after);
+  const V before = V::lane_before(b.before, b.bytes), after = V::lane_after(b.bytes, b.after);
+  if constexpr (requires { V::lookup_around(before, b.bytes, after, from); }) {
+    return V::lookup_around(before, b.bytes, after, from);
+  } else {
+    // Each source answers for its own range only and gives zero elsewhere. From the lane
+    // after, the index is 0 to 2 or has its high bit set.
+    return b.bytes.lookup(V::lookup_index(from)) |
+           before.lookup(V::lookup_index(from + V::splat(16))) | after.lookup(from - V::splat(16));
+  }
 }
 
 // Moves the window on by one vector.

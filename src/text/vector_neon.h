@@ -36,7 +36,11 @@ struct Vector {
   FLIP_INLINE Vector high_nibbles() const { return {vshrq_n_u8(v, 4)}; }
   // Indices of 16 and above give 0, which covers those with the high bit set.
   FLIP_INLINE Vector lookup(Vector i) const { return {vqtbl1q_u8(v, i.v)}; }
-  FLIP_INLINE static Vector lookup_index(Vector i) { return i; }
+  // The 48 bytes as one table, indexed from 16 bytes before the lane: one instruction.
+  FLIP_INLINE static Vector lookup_around(Vector before, Vector a, Vector after, Vector i) {
+    const uint8x16x3_t around = {{before.v, a.v, after.v}};
+    return {vqtbl3q_u8(around, vaddq_u8(i.v, vdupq_n_u8(16)))};
+  }
   FLIP_INLINE Vector reversed() const {
     const uint8x16_t in_halves = vrev64q_u8(v);
     return {vextq_u8(in_halves, in_halves, 8)};
