@@ -13,10 +13,15 @@
 # their speed beyond the noise of the benchmark.
 if(FLIP_DPKG_BUILDFLAGS)
   find_program(FLIP_DPKG_BUILDFLAGS_PROGRAM dpkg-buildflags REQUIRED)
-  # Run in the source directory, whose path the debug information then names as ".".
+  # Run in the source directory, whose path the debug information then names as "."; asked for
+  # the target's architecture in a cross build.
+  set(target "")
+  if(FLIP_DEBIAN_ARCHITECTURE)
+    set(target DEB_HOST_ARCH=${FLIP_DEBIAN_ARCHITECTURE})
+  endif()
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${target}
               ${FLIP_DPKG_BUILDFLAGS_PROGRAM} --get ${kind}
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE flags
       OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

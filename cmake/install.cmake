@@ -113,9 +113,16 @@ function(flip_source_date out format)
   endif()
   set(${out} "${date}" PARENT_SCOPE)
 endfunction()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake.in
-               ${PROJECT_BINARY_DIR}/source-date.cmake @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/source-date.cmake)
+# CPack would name the host's architecture; a cross build's Debian package is for its target.
+if(CMAKE_CROSSCOMPILING AND FLIP_DEBIAN_PACKAGE)
+  if(NOT FLIP_DEBIAN_ARCHITECTURE)
+    message(FATAL_ERROR "The Debian package of a cross build needs dpkg-architecture (dpkg-dev)")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${FLIP_DEBIAN_ARCHITECTURE})
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack-environment.cmake.in
+               ${PROJECT_BINARY_DIR}/cpack-environment.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-environment.cmake)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # The Debian tree makes the package; any other tree a tarball of the installed files, which
@@ -166,7 +173,8 @@ if(FLIP_TEST_PACKAGE AND FLIP_DEBIAN_PACKAGE AND CMAKE_SYSTEM_NAME STREQUAL "Lin
                    --source-dir ${PROJECT_SOURCE_DIR} --page ${FLIP_MANUAL_PAGE}
                    --version ${PROJECT_VERSION}-${FLIP_PACKAGE_REVISION}
                    --source-date-epoch ${FLIP_SOURCE_DATE_EPOCH}
-                   --zsh-dir ${FLIP_ZSH_COMPLETION_DIR} --scratch ${PROJECT_BINARY_DIR}/package-test)
+                   --zsh-dir ${FLIP_ZSH_COMPLETION_DIR} --scratch ${PROJECT_BINARY_DIR}/package-test
+                   "--architecture=${FLIP_DEBIAN_ARCHITECTURE}" --launcher "${FLIP_E2E_LAUNCHER}")
   set_tests_properties(package.deb PROPERTIES LABELS package)
 endif()
 

@@ -8,12 +8,15 @@ is installed, that lintian -I --pedantic has nothing to say.
 
   check_package.py --cpack CPACK --build-dir DIR --source-dir DIR --page PAGE
                    --version VERSION --source-date-epoch SECONDS --zsh-dir DIR --scratch DIR
+                   [--architecture ARCH]         the package's, when not the host's (dpkg's name)
+                   [--launcher 'PROGRAM ARGS']   a prefix to start the program with (an emulator)
 """
 
 import argparse
 import gzip
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -36,9 +39,10 @@ def field(deb: str, name: str) -> str:
     return done.stdout.rstrip("\n")
 
 
-def check_metadata(deb: str, version: str) -> list:
-    architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
-                                  text=True, check=True).stdout.strip()
+def check_metadata(deb: str, version: str, architecture: str) -> list:
+    architecture = architecture or subprocess.run(["dpkg", "--print-architecture"],
+                                                  capture_output=True, text=True,
+                                                  check=True).stdout.strip()
     expected = {"Package": "flip-text", "Version": version, "Architecture": architecture,
                 "Pre-Depends": "", "Recommends": ""}
     failures = [f"{name} is {field(deb, name)!r}, expected {value!r}"
@@ -146,7 +150,8 @@ def check_contents(root: str, args) -> list:
         return failures + ["the package lacks an executable /usr/bin/flip-text"]
     # Linked dynamically, its libraries in Depends, and hardened as Debian builds.
     failures += elf_hardening.faults(binary, dynamic=True)
-    done = subprocess.run([binary, "Hello, world!"], capture_output=True, check=False)
+    done = subprocess.run(shlex.split(args.launcher) + [binary, "Hello, world!"],
+                          capture_output=True, check=False)
     if (done.returncode, done.stdout, done.stderr) != (0, b"!dlrow ,olleH\n", b""):
         failures.append(f"the unpacked binary gave {done}")
     return failures
@@ -197,6 +202,8 @@ def main() -> int:
     for option in ("--cpack", "--build-dir", "--source-dir", "--page", "--version",
                    "--source-date-epoch", "--zsh-dir", "--scratch"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--architecture", default="")
+    parser.add_argument("--launcher", default="")
     args = parser.parse_args()
 
     shutil.rmtree(args.scratch, ignore_errors=True)
@@ -204,7 +211,7 @@ def main() -> int:
     root = os.path.join(args.scratch, "root")
     subprocess.run(["dpkg", "-x", deb, root], check=True)
 
-    failures += (check_metadata(deb, args.version) + check_contents(root, args)
+    failures += (check_metadata(deb, args.version, args.architecture) + check_contents(root, args)
                  + check_time_stamps(deb, int(args.source_date_epoch)) + lintian(deb))
     print("\n".join(failures))
     return 1 if failures else 0
