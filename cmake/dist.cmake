@@ -13,6 +13,8 @@ set(FLIP_DIST_ARTEFACTS
     "package build/package/flip-text_${release}_amd64.deb"
     "rpm build/rpm/flip-text-${release}.x86_64.rpm"
     "release build/release/flip-text-${release}-x86_64-linux.tar.gz"
+    "arm64-package build/arm64-package/flip-text_${release}_arm64.deb"
+    "arm64 build/arm64/flip-text-${release}-aarch64-linux.tar.gz"
     "windows-package build/windows-package/flip-text-${release}-x86_64-windows.zip")
 
 # The folder is made anew, so that it holds this release's files only.

@@ -3,8 +3,8 @@
 """Checks the gathered release: its folder holds every package and archive of it and
 SHA256SUMS, which lists each of them once and nothing else, and `sha256sum -c` accepts it; each name carries the release (version and
 revision), which CHANGELOG.md names; each Linux archive holds the installed tree under a folder
-of its own name, with the program hardened, stripped and statically linked (and working, where
-it is built for this machine).
+of its own name, with the program hardened, stripped and statically linked (and working, run
+natively or, for another processor, under qemu-user where it is installed).
 
   check_release.py --dir DIR --release VERSION-REVISION --changelog CHANGELOG.md
                    --scratch DIR FILE...
@@ -69,9 +69,12 @@ def check_archive(path: str, scratch: str) -> list:
     if not os.access(binary, os.X_OK):
         return failures + [f"{path} lacks an executable bin/flip-text"]
     failures += elf_hardening.faults(binary, dynamic=False)
-    machine = int.from_bytes(open(binary, "rb").read(20)[18:20], "little")
-    if ELF_MACHINES.get(machine) == platform.machine():
-        done = subprocess.run([binary, "Hello, world!"], capture_output=True, check=False)
+    machine = ELF_MACHINES.get(int.from_bytes(open(binary, "rb").read(20)[18:20], "little"))
+    # Run where this machine can: natively, or under qemu-user for another processor.
+    launcher = [] if machine == platform.machine() else [f"qemu-{machine}"]
+    if not launcher or shutil.which(launcher[0]):
+        done = subprocess.run(launcher + [binary, "Hello, world!"], capture_output=True,
+                              check=False)
         if (done.returncode, done.stdout, done.stderr) != (0, b"!dlrow ,olleH\n", b""):
             failures.append(f"the program of {path} gave {done}")
     return failures
