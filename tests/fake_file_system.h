@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -152,6 +153,7 @@ class ScriptedFile final : public os::RawFile {
       : file_(file), log_(log), prefix_(std::move(prefix)) {}
 
   std::expected<os::FileInfo, IoFailure> info() override {
+    std::lock_guard lock(mutex_);
     if (!file_.size_follows_contents && !file_.reported_size) {
       return std::unexpected(IoFailure::from_os_code(5));
     }
@@ -172,6 +174,7 @@ class ScriptedFile final : public os::RawFile {
   // Reads what `contents` holds at the time, as a file that another process may change.
   std::expected<std::size_t, IoFailure> read_at(std::uint64_t offset,
                                                 std::span<char> buffer) override {
+    std::lock_guard lock(mutex_);
     Call call = next(file_.positioned_reads, Call());
     if (auto failure = failure_of(call)) return std::unexpected(std::move(*failure));
     if (offset >= file_.contents.size()) return 0;
@@ -189,6 +192,7 @@ class ScriptedFile final : public os::RawFile {
     return std::make_unique<MappedRange>(file_, offset, size);
   }
   void will_need(std::uint64_t offset, std::uint64_t size) override {
+    std::lock_guard lock(mutex_);
     log("will need " + std::to_string(offset) + " " + std::to_string(size));
   }
   // Takes at most `accept` bytes from the start of the pieces, across their boundaries, as
@@ -242,6 +246,7 @@ class ScriptedFile final : public os::RawFile {
   std::vector<std::string>& log_;
   std::string prefix_;
   std::size_t position_ = 0;
+  std::mutex mutex_;  // the threads of a reversal read at once
 };
 
 }  // namespace detail

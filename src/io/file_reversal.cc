@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "io/file_reversal.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
+#include "os/os.h"
 #include "text/line_breaks.h"
 #include "text/reverse.h"
 #include "text/utf8.h"
@@ -88,7 +93,68 @@ std::size_t window_size(std::size_t piece, std::uint64_t left) {
   return static_cast<std::size_t>(left < window ? left : window);
 }
 
+// A file is cut into at most this many units for threads; a larger file gets larger units.
+constexpr std::uint64_t kMostUnits = 65536;
+// A thread pays for itself from this many bytes of the file on: below twice as many, one thread
+// starts as fast as a run can.
+constexpr std::uint64_t kBytesPerThread = 8 << 20;
+
+// Takes the pieces of one unit of the result and hands them on at their offsets, from `at` on.
+class OffsetSink final : public ByteSink {
+ public:
+  OffsetSink(ByteSink& sink, std::uint64_t at) : sink_(sink), at_(at) {}
+  bool put(std::span<const char> bytes) override {
+    if (!sink_.put_at(at_ + written, bytes)) return stopped = true, false;
+    written += bytes.size();
+    return true;
+  }
+  std::uint64_t written = 0;
+  bool stopped = false;
+
+ private:
+  ByteSink& sink_;
+  std::uint64_t at_;
+};
+
+// The lowest of `value` and what `low` holds, kept in `low`.
+void lower_to(std::atomic<std::size_t>& low, std::size_t value) {
+  std::size_t now = low.load();
+  while (value < now && !low.compare_exchange_weak(now, value)) {
+  }
+}
+
 }  // namespace
+
+// One thread's way of taking pieces out of the file: its buffer, and, for the thread that may
+// map the file, the mapped window.
+class FileReversal::Pass {
+ public:
+  enum class Direction { Forward, Backward };
+
+  Pass(FileReversal& reversal, char* buffer, bool may_map)
+      : r_(reversal), buffer_(buffer), mapping_(may_map) {}
+
+  char* buffer() { return buffer_; }
+  [[nodiscard]] std::optional<IoFailure> read_piece(std::uint64_t offset, std::size_t size,
+                                                    Direction direction);
+  [[nodiscard]] std::expected<bool, IoFailure> write_reversed(std::uint64_t begin,
+                                                              std::uint64_t end, ByteSink& sink);
+  [[nodiscard]] std::optional<IoFailure> write_lines(std::uint64_t begin, std::uint64_t end,
+                                                     ByteSink& sink);
+
+ private:
+  void ask_ahead(std::uint64_t offset, std::uint64_t end);
+  const char* map_piece(std::uint64_t offset, std::size_t size, Direction direction);
+  [[nodiscard]] std::expected<std::uint64_t, IoFailure> find_line_feed(std::uint64_t from,
+                                                                       std::uint64_t end);
+
+  FileReversal& r_;
+  char* buffer_;
+  bool mapping_;  // until the file turns out not to be mapped
+  std::unique_ptr<os::MappedBytes> window_;
+  std::uint64_t window_offset_ = 0;
+  std::uint64_t asked_from_ = std::numeric_limits<std::uint64_t>::max();
+};
 
 FileReversal::FileReversal(os::File file, const std::optional<os::FileIdentity>& identity,
                            ReversalMode mode, std::unique_ptr<char[]> buffer, std::size_t piece,
@@ -99,10 +165,27 @@ FileReversal::FileReversal(os::File file, const std::optional<os::FileIdentity>&
       buffer_(std::move(buffer)),
       piece_(piece),
       length_(length),
-      result_length_(result_length),
-      asked_from_(std::numeric_limits<std::uint64_t>::max()) {}
+      result_length_(result_length) {}
+
+std::size_t FileReversal::threads_for(std::uint64_t size) {
+  const std::uint64_t by_size = size / kBytesPerThread;
+  const std::uint64_t most = std::min<std::uint64_t>(os::usable_processors(), kMostThreads);
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(by_size, 1, std::max<std::uint64_t>(most, 1)));
+}
 
 std::expected<FileReversal, IoFailure> FileReversal::check(
+    os::File file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
+    ReversalMode mode, std::size_t piece, std::size_t threads) {
+  if (threads == 0) threads = threads_for(reported_size);
+  if (threads > 1) {
+    auto parallel = check_in_parallel(file, identity, reported_size, mode, piece, threads);
+    if (parallel) return std::move(*parallel);
+  }
+  return check_alone(std::move(file), identity, reported_size, mode, piece);
+}
+
+std::expected<FileReversal, IoFailure> FileReversal::check_alone(
     os::File file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
     ReversalMode mode, std::size_t piece) {
   // Pieces are cut before a sequence whose bytes are not all in yet, and the next piece starts
@@ -138,36 +221,191 @@ std::expected<FileReversal, IoFailure> FileReversal::check(
                       checked.result_length());
 }
 
+namespace {
+
+// What the first pass found in one unit besides what the unit keeps.
+struct UnitCheck {
+  std::optional<IoFailure> failure;
+  bool invalid = false;
+  bool moved = false;  // the file is not as long as it said: it is checked again by one thread
+  std::uint64_t end = 0;
+  char last = '\0';
+};
+
+// The offset of the first byte at or after `at` that continues no sequence, from the bytes
+// there (`got` of them); at most kMaxContinuations further.
+std::uint64_t sequence_start(std::uint64_t at, const char* bytes, std::size_t got) {
+  std::size_t k = 0;
+  while (k < got && k < kMaxContinuations && is_continuation_byte(bytes[k])) ++k;
+  return at + k;
+}
+
+}  // namespace
+
+// The first pass by several threads: the file's reported size is cut into units, each checked
+// on its own from the first sequence that starts in it to the first that starts in the next.
+// Nothing when the file turns out longer or shorter than reported, or changed while it was
+// checked: it is then checked again by one thread.
+std::optional<std::expected<FileReversal, IoFailure>> FileReversal::check_in_parallel(
+    os::File& file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
+    ReversalMode mode, std::size_t piece, std::size_t threads) {
+  const std::uint64_t unit =
+      std::max<std::uint64_t>(piece, (reported_size + kMostUnits - 1) / kMostUnits);
+  const auto count = static_cast<std::size_t>((reported_size + unit - 1) / unit);
+  const bool lines = mode == ReversalMode::Lines;
+  std::vector<Unit> units(count);
+  std::vector<UnitCheck> checks(count);
+  std::vector<std::unique_ptr<char[]>> buffers;
+  for (std::size_t t = 0; t < threads; ++t) buffers.emplace_back(new char[piece]);
+  std::atomic<std::size_t> next{0}, worker{0}, stop_after{count};
+
+  auto check_unit = [&](std::size_t u, char* buffer) {
+    Unit& out = units[u];
+    UnitCheck& check = checks[u];
+    const std::uint64_t lo = u * unit, hi = std::min<std::uint64_t>(lo + unit, reported_size);
+    // 1. The unit's start, after the continuation bytes at `lo`, and the byte before it.
+    char edge[kMaxContinuations + 2];
+    char before = '\0';
+    if (lo > 0) {
+      auto got = file.read_at(lo - 1, {edge, sizeof edge});
+      if (!got) return void(check.failure = std::move(got.error()));
+      if (*got < 2) return void(check.moved = true);
+      out.start = sequence_start(lo, edge + 1, *got - 1);
+      before = edge[out.start - lo];
+    }
+    out.after_lf = before == '\n';
+    // 2. Its end, where the next unit starts; past the reported size there must be nothing.
+    auto got = file.read_at(hi, {edge, kMaxContinuations + 1});
+    if (!got) return void(check.failure = std::move(got.error()));
+    if ((hi == reported_size) != (*got == 0)) return void(check.moved = true);
+    const std::uint64_t end = sequence_start(hi, edge, *got);
+    // 3. Its bytes, piece by piece, as the first pass of one thread checks them.
+    out.first_lf = kNoLineFeed;
+    for (std::uint64_t pos = out.start; pos < end;) {
+      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - pos));
+      auto read = file.read_at(pos, {buffer, size});
+      if (!read) return void(check.failure = std::move(read.error()));
+      if (*read < size) return void(check.moved = true);
+      const std::string_view bytes(buffer, size);
+      std::size_t cut = pos + size == end ? size : complete_sequences_length(bytes);
+      if (cut == 0) cut = size;
+      if (!is_valid_utf8(bytes.substr(0, cut))) return void(check.invalid = true);
+      if (lines) {
+        out.pairs += crlf_pairs(bytes.substr(0, cut), before);
+        if (out.first_lf == kNoLineFeed) {
+          if (const void* lf = std::memchr(buffer, '\n', cut)) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer);
+            out.first_lf = pos + at;
+            out.cr_before_first_lf = (at > 0 ? buffer[at - 1] : before) == '\r';
+          }
+        }
+      }
+      before = buffer[cut - 1];
+      pos += cut;
+    }
+    check.end = end;
+    check.last = before;
+  };
+  os::run_on_threads(threads, [&] {
+    char* buffer = buffers[worker++].get();
+    for (std::size_t u; (u = next++) < count && u <= stop_after.load();) {
+      check_unit(u, buffer);
+      if (checks[u].failure || checks[u].invalid || checks[u].moved) lower_to(stop_after, u);
+    }
+  });
+  // The first failure in the file's order is the one a single thread would have met.
+  std::uint64_t pairs = 0;
+  for (std::size_t u = 0; u < count; ++u) {
+    UnitCheck& check = checks[u];
+    if (check.failure) return std::unexpected(std::move(*check.failure));
+    if (check.invalid) return failed(kInvalidUtf8);
+    if (check.moved || (u + 1 < count && check.end != units[u + 1].start)) return std::nullopt;
+    pairs += units[u].pairs;
+  }
+  const bool final_lf = lines && count > 0 && checks.back().last == '\n';
+  FileReversal reversal(std::move(file), identity, mode, std::move(buffers[0]), piece,
+                        reported_size, reported_size - pairs - (final_lf ? 1 : 0));
+  reversal.threads_ = threads;
+  reversal.units_ = std::move(units);
+  reversal.lay_out_lines();
+  return reversal;
+}
+
+// Line mode: where the lines of each unit begin, the first line start at or after the unit's
+// start, and where their result begins, less a byte for each CR LF before them.
+void FileReversal::lay_out_lines() {
+  if (mode_ != ReversalMode::Lines) return;
+  const std::size_t count = units_.size();
+  std::vector<std::uint64_t> before(count + 1, 0);
+  for (std::size_t u = 0; u < count; ++u) before[u + 1] = before[u] + units_[u].pairs;
+  line_begin_.assign(count + 1, length_);
+  result_begin_.assign(count + 1, result_length_);
+  std::uint64_t pairs = before[count];
+  for (std::size_t u = count; u-- > 0;) {
+    const Unit& unit = units_[u];
+    if (u == 0 || unit.after_lf) {
+      line_begin_[u] = unit.start;
+      pairs = before[u];
+    } else if (unit.first_lf != kNoLineFeed) {
+      line_begin_[u] = unit.first_lf + 1;
+      pairs = before[u] + (unit.cr_before_first_lf ? 1 : 0);
+    } else {
+      line_begin_[u] = line_begin_[u + 1];
+    }
+    result_begin_[u] = line_begin_[u] == length_ ? result_length_ : line_begin_[u] - pairs;
+  }
+}
+
+std::uint64_t FileReversal::unit_begin(std::size_t u) const {
+  return mode_ == ReversalMode::Lines ? line_begin_[u] : units_[u].start;
+}
+std::uint64_t FileReversal::unit_end(std::size_t u) const {
+  if (mode_ == ReversalMode::Lines) return line_begin_[u + 1];
+  return u + 1 < units_.size() ? units_[u + 1].start : length_;
+}
+// Where the unit's result goes, and how long it is.
+std::uint64_t FileReversal::result_at(std::size_t u) const {
+  return mode_ == ReversalMode::Lines ? result_begin_[u] : length_ - unit_end(u);
+}
+std::uint64_t FileReversal::result_size(std::size_t u) const {
+  if (mode_ == ReversalMode::Lines) return result_begin_[u + 1] - result_begin_[u];
+  return unit_end(u) - unit_begin(u);
+}
+// The units in the order of their results: from the file's end in whole mode.
+std::size_t FileReversal::unit_in_result_order(std::size_t i) const {
+  return mode_ == ReversalMode::Lines ? i : units_.size() - 1 - i;
+}
+
 // The bytes come from a mapped window where the file is mapped, else they are read. Once pages
 // of a window are lost, the file is read from then on, which tells a file that became shorter
 // from a page that could not be read. A mapped page that holds the file's new end reads as
 // zeros past it, without a loss, so the file's length is looked at after every piece: a file
 // that became shorter than what was checked fails, wherever it was cut.
-std::optional<IoFailure> FileReversal::read_piece(std::uint64_t offset, std::size_t size,
-                                                  Direction direction) {
+std::optional<IoFailure> FileReversal::Pass::read_piece(std::uint64_t offset, std::size_t size,
+                                                        Direction direction) {
   if (direction == Direction::Backward) ask_ahead(offset, offset + size);
   if (const char* mapped = map_piece(offset, size, direction)) {
-    std::memcpy(buffer_.get(), mapped, size);
-    if (!window_->lost()) return still_whole();
+    std::memcpy(buffer_, mapped, size);
+    if (!window_->lost()) return r_.still_whole();
     window_.reset();
     mapping_ = false;
   }
-  auto got = file_.read_at(offset, {buffer_.get(), size});
+  auto got = r_.file_.read_at(offset, {buffer_, size});
   if (!got) return std::move(got.error());
   if (*got < size) return IoFailure::from_fixed(kFileChanged);
-  return still_whole();
+  return r_.still_whole();
 }
 
 // Keeps the window of bytes before the piece at `offset`..`end` asked for ahead of the backward
 // pass, a window at a time, so that they come from the disk while the pieces after them are
 // reversed: the system reads ahead of a file read forwards by itself, but not of one read
 // backwards. A piece away from what was asked for starts anew from it.
-void FileReversal::ask_ahead(std::uint64_t offset, std::uint64_t end) {
-  const std::uint64_t window = std::uint64_t{piece_} * kWindowPieces;
+void FileReversal::Pass::ask_ahead(std::uint64_t offset, std::uint64_t end) {
+  const std::uint64_t window = std::uint64_t{r_.piece_} * kWindowPieces;
   if (asked_from_ > end || offset >= asked_from_ + 2 * window) asked_from_ = offset;
   if (offset >= asked_from_ + window || asked_from_ == 0) return;
   const std::uint64_t from = asked_from_ > window ? asked_from_ - window : 0;
-  file_.will_need(from, asked_from_ - from);
+  r_.file_.will_need(from, asked_from_ - from);
   asked_from_ = from;
 }
 
@@ -181,17 +419,18 @@ std::optional<IoFailure> FileReversal::still_whole() {
 // The `size` bytes at `offset` in the mapped window, which moves on when they lie outside it:
 // a window reaches ahead of them when reading forwards, behind them when reading backwards.
 // Nothing once the file turned out not to be mapped.
-const char* FileReversal::map_piece(std::uint64_t offset, std::size_t size, Direction direction) {
+const char* FileReversal::Pass::map_piece(std::uint64_t offset, std::size_t size,
+                                          Direction direction) {
   if (!mapping_) return nullptr;
   if (!window_ || offset < window_offset_ ||
       offset + size > window_offset_ + window_->bytes().size()) {
     window_.reset();
     const std::uint64_t end = offset + size;
     const std::uint64_t start =
-        direction == Direction::Forward ? offset : end - window_size(piece_, end);
-    auto view = file_.map(
+        direction == Direction::Forward ? offset : end - window_size(r_.piece_, end);
+    auto view = r_.file_.map(
         start,
-        window_size(piece_, direction == Direction::Forward ? length_ - start : end - start));
+        window_size(r_.piece_, direction == Direction::Forward ? r_.length_ - start : end - start));
     if (!view) {
       mapping_ = false;
       return nullptr;
@@ -203,8 +442,11 @@ const char* FileReversal::map_piece(std::uint64_t offset, std::size_t size, Dire
 }
 
 std::optional<IoFailure> FileReversal::write_to(ByteSink& sink) {
-  if (mode_ == ReversalMode::Lines) return write_lines(sink);
-  auto whole = write_reversed(0, length_, sink);
+  if (threads_ > 1 && sink.takes_offsets()) return write_at_offsets(sink);
+  if (threads_ > 1 && units_.size() > 1) return write_through_ring(sink);
+  Pass pass(*this, buffer_.get(), true);
+  if (mode_ == ReversalMode::Lines) return pass.write_lines(0, length_, sink);
+  auto whole = pass.write_reversed(0, length_, sink);
   if (!whole) return std::move(whole.error());
   return std::nullopt;
 }
@@ -212,15 +454,16 @@ std::optional<IoFailure> FileReversal::write_to(ByteSink& sink) {
 // Bytes [begin, end) of the file, reversed, from their end: each piece is the buffer's worth
 // before what is done, less the continuation bytes at its start, which go with the piece before.
 // True when the sink took every piece.
-std::expected<bool, IoFailure> FileReversal::write_reversed(std::uint64_t begin, std::uint64_t end,
-                                                            ByteSink& sink) {
+std::expected<bool, IoFailure> FileReversal::Pass::write_reversed(std::uint64_t begin,
+                                                                  std::uint64_t end,
+                                                                  ByteSink& sink) {
   while (end > begin) {
-    const std::uint64_t start = end - begin > piece_ ? end - piece_ : begin;
+    const std::uint64_t start = end - begin > r_.piece_ ? end - r_.piece_ : begin;
     const auto size = static_cast<std::size_t>(end - start);
     if (auto failure = read_piece(start, size, Direction::Backward)) {
       return std::unexpected(std::move(*failure));
     }
-    const std::span<char> read(buffer_.get(), size);
+    const std::span<char> read(buffer_, size);
     const std::size_t skip = start > begin ? first_group_start(read) : 0;
     const std::span<char> piece = read.subspan(skip);
     if (!is_valid_utf8({piece.data(), piece.size()})) return failed(kFileChanged);
@@ -231,26 +474,28 @@ std::expected<bool, IoFailure> FileReversal::write_reversed(std::uint64_t begin,
   return true;
 }
 
-// The lines in order, a buffer's worth of whole lines at a time; a line that does not fit is
-// reversed on its own, from its end. A line feed joins each line to the next, and the last one
-// gets none.
-std::optional<IoFailure> FileReversal::write_lines(ByteSink& sink) {
+// The lines that begin in [begin, end) (`begin` a line start), in order, a buffer's worth of
+// whole lines at a time; a line that does not fit is reversed on its own, from its end. A line
+// feed joins each line to the next, and the file's last one gets none.
+std::optional<IoFailure> FileReversal::Pass::write_lines(std::uint64_t begin, std::uint64_t end,
+                                                         ByteSink& sink) {
   static constexpr char kLineFeed[] = {'\n'};
-  std::uint64_t pos = 0;
-  while (pos < length_) {
-    const std::uint64_t left = length_ - pos;
-    const std::size_t size = left < piece_ ? static_cast<std::size_t>(left) : piece_;
+  const std::uint64_t length = r_.length_;
+  std::uint64_t pos = begin;
+  while (pos < end) {
+    const std::uint64_t left = end - pos;
+    const std::size_t size = left < r_.piece_ ? static_cast<std::size_t>(left) : r_.piece_;
     if (auto failure = read_piece(pos, size, Direction::Forward)) return failure;
     std::size_t take = size;
     if (size < left) {
-      const auto lf = last_line_feed({buffer_.get(), size});
+      const auto lf = last_line_feed({buffer_, size});
       if (!lf) {
         // 1. A line longer than the buffer: find its end, which may lie far ahead.
-        auto at = find_line_feed(pos + size);
+        auto at = find_line_feed(pos + size, end);
         if (!at) return std::move(at.error());
         // 2. Its terminator, LF or CR LF, stays out of the reversal.
         std::uint64_t line_end = *at;
-        if (line_end < length_) {
+        if (line_end < end) {
           if (auto failure = read_piece(line_end - 1, 1, Direction::Forward)) return failure;
           if (buffer_[0] == '\r') --line_end;
         }
@@ -259,36 +504,252 @@ std::optional<IoFailure> FileReversal::write_lines(ByteSink& sink) {
         if (!*whole) return std::nullopt;
         // 3. The line feed that joins it to the next line, if there is one.
         pos = *at + 1;
-        if (pos < length_ && !sink.put(kLineFeed)) return std::nullopt;
+        if (pos < length && !sink.put(kLineFeed)) return std::nullopt;
         continue;
       }
       take = *lf + 1;
     }
-    if (!is_valid_utf8({buffer_.get(), take})) return IoFailure::from_fixed(kFileChanged);
-    std::size_t kept = reverse_lines_in_place({buffer_.get(), take});
+    if (!is_valid_utf8({buffer_, take})) return IoFailure::from_fixed(kFileChanged);
+    std::size_t kept = reverse_lines_in_place({buffer_, take});
     // The piece ends with a line feed, which the reversal dropped: it joins the next line.
-    if (pos + take < length_) buffer_[kept++] = '\n';
-    if (!sink.put({buffer_.get(), kept})) return std::nullopt;
+    if (pos + take < length) buffer_[kept++] = '\n';
+    if (!sink.put({buffer_, kept})) return std::nullopt;
     pos += take;
   }
   return std::nullopt;
 }
 
-// The offset of the first line feed at or after `from`, or the checked length when there is
-// none.
-std::expected<std::uint64_t, IoFailure> FileReversal::find_line_feed(std::uint64_t from) {
-  while (from < length_) {
-    const std::uint64_t left = length_ - from;
-    const std::size_t size = left < piece_ ? static_cast<std::size_t>(left) : piece_;
+// The offset of the first line feed in [from, end), or `end` when there is none.
+std::expected<std::uint64_t, IoFailure> FileReversal::Pass::find_line_feed(std::uint64_t from,
+                                                                           std::uint64_t end) {
+  while (from < end) {
+    const std::uint64_t left = end - from;
+    const std::size_t size = left < r_.piece_ ? static_cast<std::size_t>(left) : r_.piece_;
     if (auto failure = read_piece(from, size, Direction::Forward)) {
       return std::unexpected(std::move(*failure));
     }
-    if (const void* lf = std::memchr(buffer_.get(), '\n', size)) {
-      return from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - buffer_.get());
+    if (const void* lf = std::memchr(buffer_, '\n', size)) {
+      return from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - buffer_);
     }
     from += size;
   }
-  return length_;
+  return end;
+}
+
+namespace {
+
+// What became of one unit of the second pass.
+struct UnitOutcome {
+  std::optional<IoFailure> failure;
+  bool stopped = false;  // the sink took no more
+  bool done = false;
+  std::uint64_t written = 0;
+};
+
+}  // namespace
+
+// Every thread takes the next unit and hands its result to the sink at the unit's place. A
+// failure stops every thread at its next unit; the output then keeps the result up to the first
+// unit that is not all in, and the failure reported is the first in the result's order.
+std::optional<IoFailure> FileReversal::write_at_offsets(ByteSink& sink) {
+  const std::size_t count = units_.size();
+  std::vector<UnitOutcome> outcomes(count);
+  std::vector<std::unique_ptr<char[]>> buffers;
+  for (std::size_t t = 1; t < threads_; ++t) buffers.emplace_back(new char[piece_]);
+  std::atomic<std::size_t> next{0}, worker{0};
+  std::atomic<bool> stop{false};
+  os::run_on_threads(threads_, [&] {
+    const std::size_t t = worker++;
+    Pass pass(*this, t == 0 ? buffer_.get() : buffers[t - 1].get(), false);
+    for (std::size_t u; !stop.load() && (u = next++) < count;) {
+      UnitOutcome& outcome = outcomes[u];
+      OffsetSink at(sink, result_at(u));
+      if (mode_ == ReversalMode::Lines) {
+        outcome.failure = pass.write_lines(unit_begin(u), unit_end(u), at);
+      } else if (auto whole = pass.write_reversed(unit_begin(u), unit_end(u), at); !whole) {
+        outcome.failure = std::move(whole.error());
+      }
+      outcome.written = at.written;
+      outcome.stopped = at.stopped;
+      // A result of another length than the first pass counted means other bytes, which may
+      // have gone past the unit's place: none of it counts.
+      if (!outcome.failure && !at.stopped && at.written != result_size(u)) {
+        outcome.failure = IoFailure::from_fixed(kFileChanged);
+        outcome.written = 0;
+      }
+      outcome.done = !outcome.failure && !outcome.stopped;
+      if (!outcome.done) stop = true;
+    }
+  });
+  std::uint64_t complete = 0;
+  std::optional<IoFailure> failure;
+  bool whole = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    UnitOutcome& outcome = outcomes[unit_in_result_order(i)];
+    if (whole) complete += outcome.done ? result_size(unit_in_result_order(i)) : outcome.written;
+    whole = whole && outcome.done;
+    if (!failure && outcome.failure) failure = std::move(outcome.failure);
+  }
+  sink.complete_to(complete);
+  return failure;
+}
+
+namespace {
+
+// The buffers between the threads that make units of the result and the one that hands them
+// on in order. The unit `i` of the result's order goes through slot i % slots; the thread that
+// fills a slot and the one that empties it wait on the slot alone.
+class Ring {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Slot {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t ready = kNone;  // the unit it holds
+    std::size_t free_for = 0;   // the unit it may take next
+    bool too_large = false;     // the unit is handed on by the thread that hands on
+    std::optional<IoFailure> failure;
+    std::condition_variable changed;
+  };
+
+  Ring(std::size_t slots, std::size_t capacity) : slots_(slots), capacity_(capacity) {
+    for (std::size_t s = 0; s < slots; ++s) {
+      slots_[s].bytes.reset(new char[capacity]);
+      slots_[s].free_for = s;
+    }
+  }
+  std::size_t capacity() const { return capacity_; }
+
+  // The slot for unit `i`, once it is free; nothing once the ring stopped.
+  Slot* take(std::size_t i) {
+    Slot& slot = slots_[i % slots_.size()];
+    std::unique_lock lock(mutex_);
+    slot.changed.wait(lock, [&] { return stopped_ || slot.free_for == i; });
+    return stopped_ ? nullptr : &slot;
+  }
+  void fill(std::size_t i, Slot& slot) {
+    {
+      std::lock_guard lock(mutex_);
+      slot.ready = i;
+    }
+    slot.changed.notify_all();
+  }
+  // Unit `i`, once it is in its slot; nothing once the ring stopped.
+  Slot* ready(std::size_t i) {
+    Slot& slot = slots_[i % slots_.size()];
+    std::unique_lock lock(mutex_);
+    slot.changed.wait(lock, [&] { return stopped_ || slot.ready == i; });
+    return stopped_ ? nullptr : &slot;
+  }
+  void release(std::size_t i, Slot& slot) {
+    {
+      std::lock_guard lock(mutex_);
+      slot.ready = kNone;
+      slot.too_large = false;
+      slot.free_for = i + slots_.size();
+    }
+    slot.changed.notify_all();
+  }
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    for (Slot& slot : slots_) slot.changed.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Slot> slots_;
+  std::size_t capacity_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+// The threads but one reverse units into the slots of a ring, in the result's order; the calling
+// thread hands each on as it comes, and a unit too large for a slot (a long line) it reverses
+// itself through its own buffer.
+std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
+  const std::size_t count = units_.size();
+  const std::size_t unit = static_cast<std::size_t>(units_.size() > 1 ? units_[1].start : piece_);
+  Ring ring(threads_ + 2, (mode_ == ReversalMode::Lines ? 2 * unit : unit) + 2 * kMaxContinuations);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> first{true};
+  std::optional<IoFailure> failure;
+  // Hands unit `u` on, read and reversed by this thread; false when the sink stopped.
+  Pass pass(*this, buffer_.get(), false);
+  auto hand_on = [&](std::size_t u) {
+    if (mode_ == ReversalMode::Lines) {
+      failure = pass.write_lines(unit_begin(u), unit_end(u), sink);
+      return true;
+    }
+    auto whole = pass.write_reversed(unit_begin(u), unit_end(u), sink);
+    if (!whole) failure = std::move(whole.error());
+    return !whole || *whole;
+  };
+  os::run_on_threads(threads_, [&] {
+    if (first.exchange(false)) {
+      // The first thread hands the units on, and makes those that no other thread took yet.
+      for (std::size_t i = 0; i < count && !failure; ++i) {
+        const std::size_t u = unit_in_result_order(i);
+        std::size_t unclaimed = i;
+        if (next.compare_exchange_strong(unclaimed, i + 1)) {
+          if (!hand_on(u)) break;
+          if (Ring::Slot* slot = ring.take(i)) ring.release(i, *slot);
+          continue;
+        }
+        Ring::Slot* slot = ring.ready(i);
+        if (!slot) break;
+        if (slot->failure) {
+          failure = std::move(slot->failure);
+        } else if (slot->too_large) {
+          if (!hand_on(u)) break;
+        } else if (!sink.put({slot->bytes.get(), slot->size})) {
+          break;
+        }
+        ring.release(i, *slot);
+      }
+      ring.stop();
+      return;
+    }
+    for (std::size_t i; (i = next++) < count;) {
+      Ring::Slot* slot = ring.take(i);
+      if (!slot) return;
+      const std::size_t u = unit_in_result_order(i);
+      const std::uint64_t begin = unit_begin(u), end = unit_end(u);
+      if (end - begin > ring.capacity()) {
+        slot->too_large = true;
+      } else {
+        slot->failure = reverse_unit(begin, end, result_size(u), slot->bytes.get(), slot->size);
+      }
+      ring.fill(i, *slot);
+    }
+  });
+  return failure;
+}
+
+// The bytes [begin, end) of a unit, read into `bytes`, checked and reversed there, `size` of
+// them kept; a result of another size than `expected` means other bytes than the first pass
+// checked.
+std::optional<IoFailure> FileReversal::reverse_unit(std::uint64_t begin, std::uint64_t end,
+                                                    std::uint64_t expected, char* bytes,
+                                                    std::size_t& size) {
+  const auto n = static_cast<std::size_t>(end - begin);
+  auto got = file_.read_at(begin, {bytes, n});
+  if (!got) return std::move(got.error());
+  if (*got < n || !is_valid_utf8({bytes, n})) return IoFailure::from_fixed(kFileChanged);
+  if (auto failure = still_whole()) return failure;
+  if (mode_ == ReversalMode::Lines) {
+    size = reverse_lines_in_place({bytes, n});
+    // The unit ends with a line feed, which the reversal dropped: it joins the next line.
+    if (n > 0 && end < length_) bytes[size++] = '\n';
+  } else {
+    reverse_text_in_place({bytes, n});
+    size = n;
+  }
+  if (size != expected) return IoFailure::from_fixed(kFileChanged);
+  return std::nullopt;
 }
 
 std::expected<ByteBuffer, IoFailure> FileReversal::read_whole() {

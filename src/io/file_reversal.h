@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "io/byte_buffer.h"
 #include "io/byte_sink.h"
@@ -48,10 +49,17 @@ class FileReversal {
  public:
   // The first pass over `file`, from its start to its end. `identity`: which file it is;
   // `reported_size`: its size as the file system reports it; `piece`: the size of the buffer,
-  // at least 8 bytes (tests take small ones).
+  // at least 8 bytes (tests take small ones); `threads`: how many threads both passes use, 0 for
+  // as many as pay for the file's size on this machine (see threads_for).
   [[nodiscard]] static std::expected<FileReversal, IoFailure> check(
       os::File file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
-      ReversalMode mode, std::size_t piece = os::file_piece_size());
+      ReversalMode mode, std::size_t piece = os::file_piece_size(), std::size_t threads = 0);
+
+  // The threads that pay for a file of `size` bytes: one for a small file, so that it starts as
+  // fast as it can; more as the file grows, up to the processors this process may use and at
+  // most kMostThreads.
+  static constexpr std::size_t kMostThreads = 8;
+  static std::size_t threads_for(std::uint64_t size);
 
   // The number of bytes checked, and the length of their reversal: the same in whole mode, less
   // in line mode by a byte for each CR LF and for a line feed at the end.
@@ -60,30 +68,54 @@ class FileReversal {
   const std::optional<os::FileIdentity>& identity() const { return identity_; }
 
   // The second pass: the reversal of the checked bytes, handed to `sink`. Returns the failure
-  // of a read; a sink that stops ends the pass without one.
+  // of a read; a sink that stops ends the pass without one. With more than one thread, a sink
+  // that takes pieces at their offsets gets them from every thread at once, each at its place;
+  // any other gets them in order through a ring of buffers that the threads fill.
   [[nodiscard]] std::optional<IoFailure> write_to(ByteSink& sink);
+  std::size_t threads() const { return threads_; }
 
   // The checked bytes, read whole into memory, for an output that is the input file itself.
   [[nodiscard]] std::expected<ByteBuffer, IoFailure> read_whole();
 
  private:
+  // A stretch of the file that one thread takes at a time, cut at a sequence boundary.
+  struct Unit {
+    std::uint64_t start = 0;
+    std::uint64_t pairs = 0;     // line mode: the CR LF pairs whose LF lies in the unit
+    std::uint64_t first_lf = 0;  // line mode: its first line feed, or kNoLineFeed
+    bool cr_before_first_lf = false;
+    bool after_lf = false;  // line mode: the byte before it is a line feed
+  };
+  static constexpr std::uint64_t kNoLineFeed = ~std::uint64_t{0};
+  class Pass;
+
   FileReversal(os::File file, const std::optional<os::FileIdentity>& identity, ReversalMode mode,
                std::unique_ptr<char[]> buffer, std::size_t piece, std::uint64_t length,
                std::uint64_t result_length);
 
-  enum class Direction { Forward, Backward };
+  [[nodiscard]] static std::expected<FileReversal, IoFailure> check_alone(
+      os::File file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
+      ReversalMode mode, std::size_t piece);
+  [[nodiscard]] static std::optional<std::expected<FileReversal, IoFailure>> check_in_parallel(
+      os::File& file, const std::optional<os::FileIdentity>& identity, std::uint64_t reported_size,
+      ReversalMode mode, std::size_t piece, std::size_t threads);
 
-  // Fills the start of the buffer with `size` bytes from `offset`; the pass goes `direction`.
-  [[nodiscard]] std::optional<IoFailure> read_piece(std::uint64_t offset, std::size_t size,
-                                                    Direction direction);
-  void ask_ahead(std::uint64_t offset, std::uint64_t end);
+  void lay_out_lines();
+  // The bytes of unit `u`: whole, from the unit's start; line mode, from its first line start.
+  std::uint64_t unit_begin(std::size_t u) const;
+  std::uint64_t unit_end(std::size_t u) const;
+  // Where the result of unit `u` goes, and its length.
+  std::uint64_t result_at(std::size_t u) const;
+  std::uint64_t result_size(std::size_t u) const;
+  std::size_t unit_in_result_order(std::size_t i) const;
+
   // Nothing while the file still holds every checked byte.
   [[nodiscard]] std::optional<IoFailure> still_whole();
-  const char* map_piece(std::uint64_t offset, std::size_t size, Direction direction);
-  [[nodiscard]] std::expected<bool, IoFailure> write_reversed(std::uint64_t begin,
-                                                              std::uint64_t end, ByteSink& sink);
-  [[nodiscard]] std::optional<IoFailure> write_lines(ByteSink& sink);
-  [[nodiscard]] std::expected<std::uint64_t, IoFailure> find_line_feed(std::uint64_t from);
+  [[nodiscard]] std::optional<IoFailure> reverse_unit(std::uint64_t begin, std::uint64_t end,
+                                                      std::uint64_t expected, char* bytes,
+                                                      std::size_t& size);
+  [[nodiscard]] std::optional<IoFailure> write_at_offsets(ByteSink& sink);
+  [[nodiscard]] std::optional<IoFailure> write_through_ring(ByteSink& sink);
 
   os::File file_;
   std::optional<os::FileIdentity> identity_;
@@ -92,10 +124,10 @@ class FileReversal {
   std::size_t piece_;
   std::uint64_t length_;
   std::uint64_t result_length_;
-  std::unique_ptr<os::MappedBytes> window_;  // where the file is mapped
-  std::uint64_t window_offset_ = 0;
-  bool mapping_ = true;       // until the file turns out not to be mapped
-  std::uint64_t asked_from_;  // where the bytes asked for ahead of the backward pass begin
+  std::size_t threads_ = 1;
+  std::vector<Unit> units_;                  // with more than one thread
+  std::vector<std::uint64_t> line_begin_;    // line mode: where each unit's lines begin
+  std::vector<std::uint64_t> result_begin_;  // line mode: where their result begins
 };
 
 }  // namespace flip

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/output_file.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace flip {
@@ -61,6 +62,27 @@ bool OutputFile::put(std::span<const char> bytes) {
   return !failure_;
 }
 
+bool OutputFile::takes_offsets() const {
+  return begun_ && info_.is_disk_file && way_ == OutputWay::Replace;
+}
+
+bool OutputFile::put_at(std::uint64_t offset, std::span<const char> bytes) {
+  {
+    std::lock_guard lock(*placing_);
+    if (failure_ || !begun_) return false;
+    placed_ = true;
+  }
+  auto outcome = file_.write_all_at(offset, bytes);
+  std::lock_guard lock(*placing_);
+  placed_end_ = std::max(placed_end_, offset + outcome.written);
+  if (outcome.failure && !failure_) failure_ = std::move(outcome.failure);
+  return !failure_;
+}
+
+void OutputFile::complete_to(std::uint64_t size) {
+  written_ = size;
+}
+
 os::File OutputFile::release() && {
   finished_ = true;
   return std::move(file_);
@@ -72,6 +94,11 @@ std::optional<IoFailure> OutputFile::finish() {
   // left as long as it was, and a file whose reservation failed stays untouched.
   if (begun_ && !failure_ && info_.is_disk_file && way_ == OutputWay::Overwrite) {
     failure_ = file_.set_end_of_file(written_);
+  }
+  // Pieces put at their offsets past the complete part go.
+  if (placed_ && placed_end_ > written_) {
+    auto cut = file_.set_end_of_file(written_);
+    if (!failure_) failure_ = std::move(cut);
   }
   auto closed = file_.close();
   if (!failure_) failure_ = std::move(closed);

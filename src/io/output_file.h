@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -52,6 +54,12 @@ class OutputFile final : public ByteSink {
   // reports the failure.
   [[nodiscard]] bool begin(std::uint64_t length, OutputWay way);
   [[nodiscard]] bool put(std::span<const char> bytes) override;
+  // A Replace of a disk file also takes pieces at their offsets, from several threads at once;
+  // finish then cuts the file after the part of the result said to be complete, so that no
+  // byte past it stays.
+  bool takes_offsets() const override;
+  [[nodiscard]] bool put_at(std::uint64_t offset, std::span<const char> bytes) override;
+  void complete_to(std::uint64_t size) override;
   // The first failure of the whole procedure, or nothing.
   [[nodiscard]] std::optional<IoFailure> finish();
   // The open file itself, unbegun, for a caller that writes it its own way; nothing more is
@@ -69,6 +77,9 @@ class OutputFile final : public ByteSink {
   OutputWay way_ = OutputWay::Replace;
   std::uint64_t written_ = 0;
   std::optional<IoFailure> failure_;
+  std::unique_ptr<std::mutex> placing_ = std::make_unique<std::mutex>();  // for put_at
+  std::uint64_t placed_end_ = 0;  // the end of the furthest piece put at its offset
+  bool placed_ = false;
   bool begun_ = false;
   bool finished_ = false;
 };

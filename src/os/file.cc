@@ -84,6 +84,28 @@ WriteOutcome File::write_all(std::span<const char> bytes) {
   return write_all(pieces);
 }
 
+std::expected<std::size_t, IoFailure> RawFile::write_at(std::uint64_t, std::span<const char>) {
+  return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
+}
+
+WriteOutcome File::write_all_at(std::uint64_t offset, std::span<const char> bytes) {
+  WriteOutcome outcome;
+  while (!bytes.empty()) {
+    auto put = retrying([&] { return raw_->write_at(offset + outcome.written, bytes); });
+    if (!put) {
+      outcome.failure = std::move(put.error());
+      break;
+    }
+    if (*put == 0) {
+      outcome.failure = IoFailure::from_fixed(kWriteZero);
+      break;
+    }
+    outcome.written += *put;
+    bytes = bytes.subspan(*put);
+  }
+  return outcome;
+}
+
 std::optional<IoFailure> File::reserve(std::uint64_t size) {
   return retrying([&] { return raw_->reserve(size); });
 }

@@ -84,6 +84,10 @@ class RawFile {
   // kMaxWritePieces pieces, none empty.
   [[nodiscard]] virtual std::expected<std::size_t, IoFailure> write(
       std::span<const std::string_view> pieces) = 0;
+  // Writes at `offset` of a disk file, without moving the position that write uses; may be
+  // called from several threads at once. Files that cannot say Unsupported.
+  [[nodiscard]] virtual std::expected<std::size_t, IoFailure> write_at(std::uint64_t offset,
+                                                                       std::span<const char> bytes);
   // Makes the file able to hold `size` bytes without changing its length or contents: the
   // file-size limit is checked and the space reserved. A file system that cannot reserve
   // space succeeds without doing so.
@@ -138,6 +142,8 @@ class File {
   // loop that continues partial writes.
   [[nodiscard]] WriteOutcome write_all(std::span<const std::string_view> pieces);
   [[nodiscard]] WriteOutcome write_all(std::span<const char> bytes);
+  // The same at `offset` of a disk file, from any thread.
+  [[nodiscard]] WriteOutcome write_all_at(std::uint64_t offset, std::span<const char> bytes);
   [[nodiscard]] std::optional<IoFailure> reserve(std::uint64_t size);
   [[nodiscard]] std::optional<IoFailure> reserve_exactly(std::uint64_t size);
   [[nodiscard]] std::optional<IoFailure> set_end_of_file(std::uint64_t size);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +52,14 @@ void free_aligned(void* p);
 // Asks for a large buffer's memory to come in the system's large pages, which makes filling
 // it much cheaper; only a hint, which the system may ignore.
 void advise_large_pages(void* data, std::size_t size);
+
+// The number of processors this process may run on (its affinity, where the system has one).
+std::size_t usable_processors();
+
+// Runs `work` on the calling thread and at once on up to `threads - 1` threads more, and returns
+// when every run has returned, with how many ran: fewer than asked when the system would start
+// no more, and at least the calling thread's. The threads have small stacks.
+std::size_t run_on_threads(std::size_t threads, const std::function<void()>& work);
 
 // Ends the process at once, as after a failed allocation; no exit handlers run.
 [[noreturn]] void abort_process();

@@ -47,8 +47,9 @@ MSYS_PTY, CYGWIN_PTY, CONSOLE = "msys_pty", "cygwin_pty", "console"
 # without the spawn helper. Wine then gives it a handle that names no open file, whose writes
 # fail with ERROR_INVALID_HANDLE, as those to a handle that a parent has closed do.
 INVALID_HANDLE = "invalid_handle"
-# POSIX only: standard output goes into the file STDOUT_FILE of the work directory.
-TO_FILE, STDOUT_FILE = "to_file", "stdout.txt"
+# POSIX only: standard output goes into the file STDOUT_FILE of the work directory, from its
+# start (TO_FILE) or after what it holds, opened for appending as the shell's `>>` does.
+TO_FILE, STDOUT_FILE, APPEND_TO_FILE = "to_file", "stdout.txt", "append_to_file"
 _SPAWN_MODES = {CLOSED: "none", BROKEN_PIPE: "broken-pipe", MSYS_PTY: "msys-pty",
                 CYGWIN_PTY: "cygwin-pty"}
 
@@ -349,9 +350,10 @@ class _Streams:
         if mode.startswith(READ_WRITE):
             self.keep.append(os.open(self.ctx.path(mode[len(READ_WRITE):]), os.O_RDWR))
             return self.keep[-1]
-        if mode == TO_FILE:
+        if mode in (TO_FILE, APPEND_TO_FILE):
+            append = os.O_APPEND if mode == APPEND_TO_FILE else 0
             self.keep.append(
-                os.open(self.ctx.path(STDOUT_FILE), os.O_WRONLY | os.O_CREAT, 0o644))
+                os.open(self.ctx.path(STDOUT_FILE), os.O_WRONLY | os.O_CREAT | append, 0o644))
             return self.keep[-1]
         return _open_stream(self._unix_mode(mode), self.keep, self.readers, key)
 

@@ -7,10 +7,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "fake_file_system.h"
 #include "reference.h"
+#include "text/kernels.h"
 
 namespace flip {
 namespace {
@@ -71,7 +73,7 @@ std::expected<FileReversal, IoFailure> checked(
   auto opened = fs.open_for_reading(OsString("in"));
   if (!opened) return std::unexpected(std::move(opened.error()));
   return FileReversal::check(std::move(*opened), file.identity,
-                             reported_size.value_or(file.contents.size()), mode, piece);
+                             reported_size.value_or(file.contents.size()), mode, piece, 1);
 }
 
 // What both passes make of `contents`, or the failure of either.
@@ -360,6 +362,145 @@ TEST(FileReversalTest, AsksAheadForTheBytesBeforeEachBackwardPiece) {
       }
       EXPECT_GT(steps, 10u);
       EXPECT_EQ(unasked, 0u);
+    }
+  }
+}
+
+// A file on a disk written by several threads at once: each piece lands at its offset, and the
+// result is what was said to be complete from its start.
+class PlacingSink final : public ByteSink {
+ public:
+  bool put(std::span<const char>) override {
+    ADD_FAILURE() << "a piece in order to a sink that takes offsets";
+    return false;
+  }
+  bool takes_offsets() const override { return true; }
+  bool put_at(std::uint64_t offset, std::span<const char> bytes) override {
+    std::lock_guard lock(mutex_);
+    if (pieces_ == limit) return false;
+    ++pieces_;
+    if (placed.size() < offset + bytes.size()) placed.resize(offset + bytes.size(), '\0');
+    std::copy(bytes.begin(), bytes.end(), placed.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
+  }
+  void complete_to(std::uint64_t size) override { placed.resize(size); }
+  std::string placed;
+  std::size_t limit = static_cast<std::size_t>(-1);
+
+ private:
+  std::mutex mutex_;
+  std::size_t pieces_ = 0;
+};
+
+const std::string& long_lines_text() {
+  static const std::string text = "a\r\n" + repeated(kCjk + "\r\n" + kEmoji + "x\n", 40 * 11) +
+                                  repeated("long" + kCjk, 9 * kPiece) + "\r\n" +
+                                  repeated("\n", 2 * kPiece + 1) +
+                                  repeated("e\xC3\xA9" + kEmoji, 7 * kPiece) + "\r\nz\n";
+  return text;
+}
+
+// Several threads against one, on every kernel path, at sizes of none to many units, with lines
+// shorter and longer than a unit, for a sink that takes offsets (a file) and for one that takes
+// the pieces in order (a pipe, an appended file).
+TEST(FileReversalTest, ThreadsAgreeWithOneThread) {
+  const std::string texts[] = {"", "ab\r\n", repeated("q" + kEmoji + "\r\n", 5 * kPiece),
+                               long_lines_text()};
+  for (const kernels::KernelPath path : kernels::available_paths()) {
+    ASSERT_TRUE(kernels::select_path(path));
+    for (const std::string& text : texts) {
+      for (const ReversalMode mode : {ReversalMode::Whole, ReversalMode::Lines}) {
+        const std::string expected = mode == ReversalMode::Whole ? reference::reverse_text(text)
+                                                                 : reference::reverse_lines(text);
+        for (const std::size_t threads : {2u, 3u, 8u}) {
+          for (const bool placing : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << kernels::path_name(path) << ", " << threads << " threads, "
+                         << (mode == ReversalMode::Whole ? "whole, " : "lines, ")
+                         << (placing ? "at offsets" : "in order") << ", " << text.size()
+                         << " bytes");
+            FakeFile file;
+            file.contents = text;
+            file.size_follows_contents = true;
+            FakeFileSystem fs(file);
+            auto opened = fs.open_for_reading(OsString("in"));
+            ASSERT_TRUE(opened);
+            auto reversal = FileReversal::check(std::move(*opened), file.identity, text.size(),
+                                                mode, kPiece, threads);
+            ASSERT_TRUE(reversal.has_value());
+            EXPECT_EQ(reversal->result_length(), expected.size());
+            PlacingSink at_offsets;
+            CollectingSink in_order;
+            ByteSink& sink = placing ? static_cast<ByteSink&>(at_offsets) : in_order;
+            EXPECT_FALSE(reversal->write_to(sink).has_value());
+            EXPECT_TRUE((placing ? at_offsets.placed : in_order.text) == expected);
+          }
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(kernels::select_path(kernels::available_paths().back()));
+}
+
+// With several threads, what fails is what one thread would report first, and what the sink
+// holds is the start of the result: a read failure, bytes that turned invalid or a file that
+// became shorter after the first pass, a sink that stops.
+TEST(FileReversalTest, ThreadsStopAtAFailure) {
+  const std::string text = long_lines_text();
+  struct Case {
+    const char* name;
+    std::function<void(FakeFile&)> change;
+    std::string expected;
+    std::size_t limit;
+  };
+  const Case cases[] = {
+      {"a read fails",
+       [](FakeFile& f) {
+         f.positioned_reads = {Call(), Call(), fails(5)};
+       },
+       "code 5", static_cast<std::size_t>(-1)},
+      {"turned invalid", [](FakeFile& f) { f.contents[f.contents.size() / 2] = '\xFF'; },
+       "file changed while it was read", static_cast<std::size_t>(-1)},
+      {"a CR added before a line feed",
+       [](FakeFile& f) { f.contents[f.contents.find("x\n", 200)] = '\r'; },
+       "file changed while it was read", static_cast<std::size_t>(-1)},
+      {"cut short", [](FakeFile& f) { f.cut(f.contents.size() / 2); },
+       "file changed while it was read", static_cast<std::size_t>(-1)},
+      {"the sink stops", [](FakeFile&) {}, "", 3},
+  };
+  for (const Case& c : cases) {
+    for (const ReversalMode mode : {ReversalMode::Whole, ReversalMode::Lines}) {
+      for (const bool placing : {true, false}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << (mode == ReversalMode::Whole ? ", whole" : ", lines")
+                     << (placing ? ", at offsets" : ", in order"));
+        // A CR that makes a CR LF shortens the result by a byte, which moves every piece after
+        // it: for a sink that takes offsets, in line mode, this is a change to fail on.
+        if (std::string(c.name).starts_with("a CR") && (mode == ReversalMode::Whole || !placing)) {
+          continue;
+        }
+        FakeFile file;
+        file.contents = text;
+        file.size_follows_contents = true;
+        FakeFileSystem fs(file);
+        auto opened = fs.open_for_reading(OsString("in"));
+        ASSERT_TRUE(opened);
+        auto reversal =
+            FileReversal::check(std::move(*opened), file.identity, text.size(), mode, kPiece, 3);
+        ASSERT_TRUE(reversal.has_value());
+        c.change(file);
+        PlacingSink at_offsets;
+        CollectingSink in_order(c.limit);
+        at_offsets.limit = c.limit;
+        ByteSink& sink = placing ? static_cast<ByteSink&>(at_offsets) : in_order;
+        auto failure = reversal->write_to(sink);
+        EXPECT_EQ(failure ? outcome(*failure) : "", c.expected);
+        const std::string whole = mode == ReversalMode::Whole ? reference::reverse_text(text)
+                                                              : reference::reverse_lines(text);
+        const std::string& got = placing ? at_offsets.placed : in_order.text;
+        EXPECT_LT(got.size(), whole.size());
+        EXPECT_TRUE(whole.starts_with(got)) << "not the start of the result";
+      }
     }
   }
 }

@@ -4,6 +4,8 @@
 #include "os/os.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -151,6 +153,51 @@ void abort_process() {
   std::abort();
 }
 
+std::size_t usable_processors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+#endif
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
+
+namespace {
+
+void* run_work(void* work) {
+  (*static_cast<const std::function<void()>*>(work))();
+  return nullptr;
+}
+
+}  // namespace
+
+std::size_t run_on_threads(std::size_t threads, const std::function<void()>& work) {
+  constexpr std::size_t kStack = 512 * 1024;
+  constexpr std::size_t kMost = 64;
+  pthread_t started[kMost];
+  std::size_t count = 0;
+  pthread_attr_t attr;
+  const bool attr_ok = ::pthread_attr_init(&attr) == 0;
+  if (attr_ok) (void)::pthread_attr_setstacksize(&attr, kStack);
+  // The threads take none of the signals that the process holds or handles on its main thread.
+  sigset_t all, before;
+  sigfillset(&all);
+  (void)::pthread_sigmask(SIG_BLOCK, &all, &before);
+  while (attr_ok && count + 1 < threads && count < kMost &&
+         ::pthread_create(&started[count], &attr, run_work,
+                          const_cast<std::function<void()>*>(&work)) == 0) {
+    ++count;
+  }
+  (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (attr_ok) (void)::pthread_attr_destroy(&attr);
+  work();
+  for (std::size_t i = 0; i < count; ++i) (void)::pthread_join(started[i], nullptr);
+  return count + 1;
+}
+
 std::optional<std::string> environment_variable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
@@ -256,6 +303,13 @@ class PosixFile final : public RawFile {
       room -= n;
     }
     return transferred(::writev(fd_, iov, static_cast<int>(count)));
+  }
+
+  std::expected<std::size_t, IoFailure> write_at(std::uint64_t offset,
+                                                 std::span<const char> bytes) override {
+    if (beyond_off_t(offset)) return std::unexpected(IoFailure::from_os_code(EFBIG));
+    return transferred(::pwrite(fd_, bytes.data(), std::min(bytes.size(), kMaxTransfer),
+                                static_cast<off_t>(offset)));
   }
 
   std::optional<IoFailure> reserve(std::uint64_t size) override {

@@ -230,6 +230,43 @@ void free_aligned(void* p) {
 // Large pages on Windows need a privilege that ordinary users lack.
 void advise_large_pages(void*, std::size_t) {}
 
+std::size_t usable_processors() {
+  DWORD_PTR process = 0, system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+    std::size_t count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+  const DWORD active = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return active > 0 ? active : 1;
+}
+
+namespace {
+
+DWORD WINAPI run_work(void* work) {
+  (*static_cast<const std::function<void()>*>(work))();
+  return 0;
+}
+
+}  // namespace
+
+std::size_t run_on_threads(std::size_t threads, const std::function<void()>& work) {
+  constexpr SIZE_T kStack = 512 * 1024;
+  constexpr std::size_t kMost = MAXIMUM_WAIT_OBJECTS;
+  HANDLE started[kMost];
+  std::size_t count = 0;
+  while (count + 1 < threads && count < kMost) {
+    HANDLE h = ::CreateThread(nullptr, kStack, run_work, const_cast<std::function<void()>*>(&work),
+                              STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (h == nullptr) break;
+    started[count++] = h;
+  }
+  work();
+  if (count > 0) ::WaitForMultipleObjects(static_cast<DWORD>(count), started, TRUE, INFINITE);
+  for (std::size_t i = 0; i < count; ++i) ::CloseHandle(started[i]);
+  return count + 1;
+}
+
 // The C runtime's abort would add a message of its own after the report; the status is the one
 // its abort ends with.
 void abort_process() {
@@ -374,6 +411,19 @@ class Win32File final : public RawFile {
 
   std::expected<std::size_t, IoFailure> write(std::span<const std::string_view> pieces) override {
     return console_ ? write_console(h_, pieces) : write_gathered(h_, pieces);
+  }
+
+  // WriteFile with an offset; the handle's own position is of no concern to the caller.
+  std::expected<std::size_t, IoFailure> write_at(std::uint64_t offset,
+                                                 std::span<const char> bytes) override {
+    if (offset > kMaxOffset) return std::unexpected(IoFailure::from_os_code(ERROR_FILE_TOO_LARGE));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD put = 0;
+    const auto n = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+    if (!::WriteFile(h_, bytes.data(), n, &put, &at)) return std::unexpected(last_error());
+    return put;
   }
 
   // A file system that cannot reserve is written without.

@@ -14,7 +14,8 @@ import platform
 import threading
 import time
 
-from e2e import DEV_NULL, READ_WRITE, VALGRIND, Case, PrefixOf, fixed_failure
+from e2e import (APPEND_TO_FILE, DEV_NULL, READ_WRITE, STDOUT_FILE, VALGRIND, Case, PrefixOf,
+                 fixed_failure)
 
 POSIX = ("posix",)
 MIB = 1 << 20
@@ -217,7 +218,47 @@ SPARSE_IN_MEMORY = [
     for mode, args in (("whole", []), ("lines", ["-l"]))
 ]
 
-CASES = CHANGED_WHILE_WRITTEN + SPARSE_IN_MEMORY + [
+# A file large enough for every processor the run may use (up to eight of them), a few dozen
+# pieces long, made and reversed once per run of a case.
+_BIG = {}
+
+
+def _big(key):
+    if not _BIG:
+        _BIG["text"] = MIXED * 11
+        _BIG["whole"] = reverse_text(_BIG["text"])
+        _BIG["lines"] = reverse_lines(_BIG["text"])
+    return _BIG[key]
+
+
+def _write_big(ctx):
+    with open(ctx.path("big.txt"), "wb") as f:
+        f.write(_big("text"))
+    with open(ctx.path(STDOUT_FILE), "wb") as f:
+        f.write(b"before\n")
+
+
+def _threads_cases():
+    """Each way the result leaves: into a file at the pieces' offsets, into a pipe in order, and
+    appended to a file that standard output was opened on with `>>`."""
+    cases = []
+    for mode, args in (("whole", []), ("lines", ["-l"])):
+        cases += [
+            Case(f"every_processor_{mode}_to_output", ["-f", "big.txt", *args, "-o", "out.txt"],
+                 setup=_write_big, files_after={"out.txt": lambda ctx, m=mode: _big(m)},
+                 platforms=POSIX, timeout=60),
+            Case(f"every_processor_{mode}_printed", ["-f", "big.txt", *args],
+                 setup=_write_big, stdout=lambda ctx, m=mode: _big(m) + b"\n", platforms=POSIX,
+                 timeout=60),
+            Case(f"every_processor_{mode}_appended", ["-f", "big.txt", *args], setup=_write_big,
+                 stdout_mode=APPEND_TO_FILE, stdout=None,
+                 files_after={STDOUT_FILE: lambda ctx, m=mode: b"before\n" + _big(m) + b"\n"},
+                 platforms=POSIX, timeout=60),
+        ]
+    return cases
+
+
+CASES = CHANGED_WHILE_WRITTEN + SPARSE_IN_MEMORY + _threads_cases() + [
     Case("large_file_whole", ["-f", "in.txt"], files={"in.txt": MIXED},
          stdout=reverse_text(MIXED) + b"\n"),
     Case("large_file_lines", ["-f", "in.txt", "-l"], files={"in.txt": MIXED},
