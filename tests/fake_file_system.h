@@ -196,8 +196,14 @@ class ScriptedFile final : public os::RawFile {
     log("will need " + std::to_string(offset) + " " + std::to_string(size));
   }
   // Takes at most `accept` bytes from the start of the pieces, across their boundaries, as
-  // writev does.
+  // writev does. Pieces that a raw write is never given (none, an empty one, too many) fail
+  // it with EINVAL's code and are logged, so that a caller that hands them over shows.
   std::expected<std::size_t, IoFailure> write(std::span<const std::string_view> pieces) override {
+    if (pieces.empty() || pieces.size() > os::kMaxWritePieces ||
+        std::any_of(pieces.begin(), pieces.end(), [](std::string_view p) { return p.empty(); })) {
+      log("write of pieces a raw write is never given");
+      return std::unexpected(IoFailure::from_os_code(22));
+    }
     Call call = next(file_.writes, Call());
     if (auto failure = failure_of(call)) return std::unexpected(std::move(*failure));
     std::size_t n = 0;
