@@ -41,7 +41,7 @@ std::optional<IoFailure> FileRun::write_reversal(const OsString& input, Reversal
   }
   // A read failure on the way is reported before the output's own: the output then holds the
   // first part of the result.
-  if (!file->begin(result->length(), OutputWay::Replace)) return file->finish();
+  if (!file->begin(result->length())) return file->finish();
   auto read_failure = result->write_to(*file);
   auto write_failure = file->finish();
   return read_failure ? std::move(read_failure) : std::move(write_failure);

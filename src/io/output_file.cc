@@ -28,7 +28,6 @@ OutputFile::OutputFile(os::File file, os::FileInfo info) : file_(std::move(file)
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::move(other.file_)),
       info_(other.info_),
-      way_(other.way_),
       written_(other.written_),
       failure_(std::move(other.failure_)),
       begun_(other.begun_),
@@ -38,18 +37,18 @@ OutputFile::~OutputFile() {
   if (!finished_) (void)finish();
 }
 
-bool OutputFile::begin(std::uint64_t length, OutputWay way) {
-  way_ = way;
-  if (info_.is_disk_file) failure_ = make_room(length, way);
+bool OutputFile::begin(std::uint64_t length) {
+  if (info_.is_disk_file) failure_ = make_room(length);
   return begun_ = !failure_;
 }
 
 // 1. The room for the result, the old contents still whole.
-// 2. For a Replace of a file that holds anything: the cut, and the room again, which the cut
-//    gave back (the file held at least the room reserved in step 1).
-std::optional<IoFailure> OutputFile::make_room(std::uint64_t length, OutputWay way) {
+// 2. For a file that holds anything: the cut, and the room again, which the cut gave back (the
+//    file held at least the room reserved in step 1). Without it the writes find their room
+//    only as they go, which took one and a half times as long over a large file.
+std::optional<IoFailure> OutputFile::make_room(std::uint64_t length) {
   if (auto failure = file_.reserve(length)) return failure;
-  if (way == OutputWay::Overwrite || info_.size == 0) return std::nullopt;
+  if (info_.size == 0) return std::nullopt;
   if (auto failure = file_.set_end_of_file(0)) return failure;
   return file_.reserve(length);
 }
@@ -63,7 +62,7 @@ bool OutputFile::put(std::span<const char> bytes) {
 }
 
 bool OutputFile::takes_offsets() const {
-  return begun_ && info_.is_disk_file && way_ == OutputWay::Replace;
+  return begun_ && info_.is_disk_file;
 }
 
 bool OutputFile::put_at(std::uint64_t offset, std::span<const char> bytes) {
@@ -90,11 +89,6 @@ os::File OutputFile::release() && {
 
 std::optional<IoFailure> OutputFile::finish() {
   finished_ = true;
-  // An Overwrite ends where its result ends once every byte of it is in; one that failed is
-  // left as long as it was, and a file whose reservation failed stays untouched.
-  if (begun_ && !failure_ && info_.is_disk_file && way_ == OutputWay::Overwrite) {
-    failure_ = file_.set_end_of_file(written_);
-  }
   // Pieces put at their offsets past the complete part go.
   if (placed_ && placed_end_ > written_) {
     auto cut = file_.set_end_of_file(written_);

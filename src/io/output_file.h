@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// An output file written so that a failure never costs more than it must. The steps:
+// An output file that is not the input, whose contents the result replaces so that a failure
+// never costs more than it must. The steps:
 //
 //   1. open: the file is opened (created when missing) without cutting it.
-//   2. begin(length, way): for a disk file, before any old byte changes, the file-size limit
-//      is checked and room for `length` bytes reserved; a result that cannot fit fails here
-//      with the file untouched. Then, for a Replace, the old contents are cut away and the room
-//      reserved again, so that a run that is killed part-way leaves a file visibly shorter
-//      than the result, never the new bytes followed by old ones that look complete.
+//   2. begin(length): for a disk file, before any old byte changes, the file-size limit is
+//      checked and room for `length` bytes reserved; a result that cannot fit fails here with
+//      the file untouched. Then the old contents are cut away and the room reserved again, so
+//      that a run that is killed part-way leaves a file visibly shorter than the result, never
+//      the new bytes followed by old ones that look complete.
 //   3. put: the result from offset 0, in one or more pieces.
-//   4. finish: for an Overwrite whose every byte was written, the end of file is set after the
-//      last one (an Overwrite that failed keeps its length); the file is closed and a failed
-//      close reported.
+//   4. finish: the file is closed and a failed close reported.
 //
 // Devices and pipes just receive the bytes: they are neither reserved nor cut.
 
@@ -30,12 +29,6 @@
 
 namespace flip {
 
-// How the result takes the place of the old contents.
-enum class OutputWay {
-  Replace,    // any file but the input: cut once the room is there, then written
-  Overwrite,  // the input file itself, from a result held elsewhere: written over in place
-};
-
 class OutputFile final : public ByteSink {
  public:
   [[nodiscard]] static std::expected<OutputFile, IoFailure> open(os::FileSystem& file_system,
@@ -52,9 +45,9 @@ class OutputFile final : public ByteSink {
 
   // Steps 2 and 3 say false once a step has failed; nothing more is then done, and finish
   // reports the failure.
-  [[nodiscard]] bool begin(std::uint64_t length, OutputWay way);
+  [[nodiscard]] bool begin(std::uint64_t length);
   [[nodiscard]] bool put(std::span<const char> bytes) override;
-  // A Replace of a disk file also takes pieces at their offsets, from several threads at once;
+  // A disk file also takes pieces at their offsets, from several threads at once;
   // finish then cuts the file after the part of the result said to be complete, so that no
   // byte past it stays.
   bool takes_offsets() const override;
@@ -70,11 +63,10 @@ class OutputFile final : public ByteSink {
   OutputFile(os::File file, os::FileInfo info);
   static std::expected<OutputFile, IoFailure> opened(std::expected<os::File, IoFailure> file);
 
-  [[nodiscard]] std::optional<IoFailure> make_room(std::uint64_t length, OutputWay way);
+  [[nodiscard]] std::optional<IoFailure> make_room(std::uint64_t length);
 
   os::File file_;
   os::FileInfo info_;
-  OutputWay way_ = OutputWay::Replace;
   std::uint64_t written_ = 0;
   std::optional<IoFailure> failure_;
   std::unique_ptr<std::mutex> placing_ = std::make_unique<std::mutex>();  // for put_at

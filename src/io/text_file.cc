@@ -103,7 +103,7 @@ std::optional<IoFailure> write_text_file(const OsString& path, std::string_view 
                                          os::FileSystem& file_system) {
   auto output = OutputFile::open(file_system, path);
   if (!output) return std::move(output.error());
-  if (output->begin(text.size(), OutputWay::Replace)) (void)output->put(text);
+  if (output->begin(text.size())) (void)output->put(text);
   return output->finish();
 }
 

@@ -30,8 +30,7 @@ using CheckedText = std::variant<TextFile, FileReversal>;
     os::File file, const std::expected<os::FileInfo, IoFailure>& info, ReversalMode mode,
     bool two_passes);
 
-// Stores exactly `text` in the file at `path`, in place of what it held (see OutputFile,
-// OutputWay::Replace).
+// Stores exactly `text` in the file at `path`, in place of what it held (see OutputFile).
 [[nodiscard]] std::optional<IoFailure> write_text_file(
     const OsString& path, std::string_view text,
     os::FileSystem& file_system = os::system_file_system());
