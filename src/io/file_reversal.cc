@@ -99,12 +99,42 @@ constexpr std::uint64_t kMostUnits = 65536;
 // starts as fast as a run can.
 constexpr std::uint64_t kBytesPerThread = 8 << 20;
 
+// At most this many threads write into one file at once: a file system takes the writes of one
+// file under one lock (ext4's inode lock), so more writers only wait for each other.
+constexpr std::size_t kMostWriters = 4;
+
+// Lets at most kMostWriters threads through at once.
+class Writers {
+ public:
+  void enter() {
+    std::unique_lock lock(mutex_);
+    left_.wait(lock, [&] { return inside_ < kMostWriters; });
+    ++inside_;
+  }
+  void leave() {
+    {
+      std::lock_guard lock(mutex_);
+      --inside_;
+    }
+    left_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable left_;
+  std::size_t inside_ = 0;
+};
+
 // Takes the pieces of one unit of the result and hands them on at their offsets, from `at` on.
 class OffsetSink final : public ByteSink {
  public:
-  OffsetSink(ByteSink& sink, std::uint64_t at) : sink_(sink), at_(at) {}
+  OffsetSink(ByteSink& sink, std::uint64_t at, Writers& writers)
+      : sink_(sink), at_(at), writers_(writers) {}
   bool put(std::span<const char> bytes) override {
-    if (!sink_.put_at(at_ + written, bytes)) return stopped = true, false;
+    writers_.enter();
+    const bool taken = sink_.put_at(at_ + written, bytes);
+    writers_.leave();
+    if (!taken) return stopped = true, false;
     written += bytes.size();
     return true;
   }
@@ -114,6 +144,7 @@ class OffsetSink final : public ByteSink {
  private:
   ByteSink& sink_;
   std::uint64_t at_;
+  Writers& writers_;
 };
 
 // The lowest of `value` and what `low` holds, kept in `low`.
@@ -558,12 +589,13 @@ std::optional<IoFailure> FileReversal::write_at_offsets(ByteSink& sink) {
   for (std::size_t t = 1; t < threads_; ++t) buffers.emplace_back(new char[piece_]);
   std::atomic<std::size_t> next{0}, worker{0};
   std::atomic<bool> stop{false};
+  Writers writers;
   os::run_on_threads(threads_, [&] {
     const std::size_t t = worker++;
     Pass pass(*this, t == 0 ? buffer_.get() : buffers[t - 1].get(), false);
     for (std::size_t u; !stop.load() && (u = next++) < count;) {
       UnitOutcome& outcome = outcomes[u];
-      OffsetSink at(sink, result_at(u));
+      OffsetSink at(sink, result_at(u), writers);
       if (mode_ == ReversalMode::Lines) {
         outcome.failure = pass.write_lines(unit_begin(u), unit_end(u), at);
       } else if (auto whole = pass.write_reversed(unit_begin(u), unit_end(u), at); !whole) {
