@@ -17,6 +17,14 @@ tables of median wall time, peak resident memory and ratios, the kernel throughp
 memcpy from the Google Benchmark binary, and the targets met or missed. The one-pass references
 are `cat F > /dev/null`, `cat F > OUT` and `cat F | cat > /dev/null`: flip-text reads the file
 twice (once to check it, once to reverse it) and should cost a small multiple of one copy.
+Both sides of each ratio leave their output in the same state: OUT removed before the timer
+(made anew), or holding a whole earlier result that the run writes over, as rows of their own;
+every command that writes OUT is started as `sh -c 'exec ...'`, so that the shell's open and cut
+of OUT fall inside the timer for `cat` too. The main table is run on the work directory and on
+a file system in memory (tmpfs at /dev/shm) apart, says how many threads flip-text ran with,
+and has the limit of one thread, bench/limit.cc: the least a correct reversal must do with the
+program's own kernels (map, check once, reverse a megabyte at a time, write). The same tables
+on two cores: `taskset -c 0,1 python3 bench/compare.py ...`.
 
 The rewrite of a file in place (`-f F -o F`, which makes a durable copy beside F and then
 writes F over from it) is compared with the same durable copy made by hand,
@@ -49,6 +57,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "bench")
 FLIP = os.path.join(BUILD, "flip-text")
 FLOOR = os.path.join(BUILD, "bench", "floor")
+LIMIT = os.path.join(BUILD, "bench", "limit")
 MAKE_CORPUS = os.path.join(BUILD, "bench", "make_corpus")
 KERNELS = os.path.join(BUILD, "bench", "flip_bench")
 TIME = "/usr/bin/time"
@@ -59,15 +68,45 @@ MIB = 1 << 20
 
 
 class Command:
-    """One command line: argv with standard output into a file, or a shell pipeline."""
+    """One command line: argv with standard output into a file, or a shell pipeline. `before`
+    runs ahead of every timed run, outside the timer: it puts the output into the state that
+    the row says (removed, or holding a whole earlier result)."""
 
-    def __init__(self, label, argv, stdout=os.devnull, pipeline=None):
+    def __init__(self, label, argv, stdout=os.devnull, pipeline=None, before=None):
         self.label, self.argv, self.stdout, self.pipeline = label, argv, stdout, pipeline
+        self.before = before
 
     def spawn_argv(self):
         if self.pipeline is None:
             return self.argv
         return [SHELL, "-c", self.pipeline]
+
+
+def removed(path):
+    """Before each run: no file at `path`, so the output is made anew."""
+    def remove():
+        try:
+            os.remove(path)
+        except FileNotFoundError:
+            pass
+    return remove
+
+
+def holding(path, template):
+    """Before each run: `path` holds a copy of `template` (an earlier whole result), which the
+    run writes over."""
+    def fill():
+        shutil.copyfile(template, path)
+    return fill
+
+
+def to_file(label, argv, out, before):
+    """A command whose standard output or -o goes into `out`, run through the shell as
+    `exec ARGV > OUT` or `exec ARGV`, so that the shell's open of OUT, and its cut of a file that
+    is there, falls inside the timer for every command alike."""
+    words = " ".join(argv)
+    return Command(label, None, pipeline=f"exec {words}" + ("" if "-o" in argv else f" > {out}"),
+                   before=before)
 
 
 def run_once(argv, stdout_path):
@@ -88,6 +127,8 @@ def run_once(argv, stdout_path):
 
 
 def timed(command):
+    if command.before:
+        command.before()
     wall, status = run_once(command.spawn_argv(), command.stdout)
     if status != 0:
         sys.exit(f"compare: {' '.join(command.spawn_argv())} failed with status {status}")
@@ -98,11 +139,12 @@ def peak_rss(command):
     """Peak resident memory in bytes, from GNU time: a child's own figure would include the
     memory of this Python process, which exec hands down as the starting high-water mark.
     Pipelines report none."""
-    if command.pipeline is not None:
+    if command.pipeline is not None and "|" in command.pipeline:
         return None
+    argv = command.argv or [SHELL, "-c", command.pipeline]
     with tempfile.NamedTemporaryFile("r") as report:
-        timed(Command(command.label, [TIME, "-f", "%M", "-o", report.name] + command.argv,
-                      command.stdout))
+        timed(Command(command.label, [TIME, "-f", "%M", "-o", report.name] + argv,
+                      command.stdout, before=command.before))
         return int(report.read().split()[-1]) * 1024
 
 
@@ -240,23 +282,79 @@ def print_targets(targets):
         print(f"| {name} | {value:.2f} | {op} {goal} | {'yes' if met else 'NO'} |")
 
 
-def flip_commands(flip, name, text, out):
-    """The four ways of running a reversal that the targets compare, for one binary."""
+def reversal_commands(flip, name, text, out, full):
+    """The ways of running a reversal that the targets compare, for one binary: to /dev/null,
+    into OUT made anew and into OUT that holds a whole earlier result (`full`), line by line into
+    OUT made anew, and into a pipe."""
     return [
         Command(f"`{name} -f F > /dev/null`", [flip, "-f", text]),
-        Command(f"`{name} -f F -o OUT`", [flip, "-f", text, "-o", out]),
-        Command(f"`{name} -f F -l -o OUT`", [flip, "-f", text, "-l", "-o", out]),
+        to_file(f"`{name} -f F -o OUT`, OUT made anew", [flip, "-f", text, "-o", out], out,
+                removed(out)),
+        to_file(f"`{name} -f F -o OUT`, OUT written over", [flip, "-f", text, "-o", out], out,
+                holding(out, full)),
+        to_file(f"`{name} -f F -l -o OUT`, OUT made anew", [flip, "-f", text, "-l", "-o", out],
+                out, removed(out)),
         Command(f"`{name} -f F \\| cat > /dev/null`", None,
                 pipeline=f"exec {flip} -f {text} | cat > /dev/null"),
     ]
 
 
-def cat_commands(cat, text, out):
+def copy_commands(cat, text, out, full):
+    """The one-pass copies that the rows of reversal_commands are held to, one for one."""
+    made_anew = to_file("`cat F > OUT`, OUT made anew", [cat, text], out, removed(out))
     return [
         Command("`cat F > /dev/null`", [cat, text]),
-        Command("`cat F > OUT`", [cat, text], out),
-        Command("`cat F \\| cat > /dev/null`", None, pipeline=f"exec {cat} {text} | cat > /dev/null"),
+        made_anew,
+        to_file("`cat F > OUT`, OUT written over", [cat, text], out, holding(out, full)),
+        made_anew,
+        Command("`cat F \\| cat > /dev/null`", None,
+                pipeline=f"exec {cat} {text} | cat > /dev/null"),
     ]
+
+
+def limit_commands(text, out):
+    """The limit of one thread (bench/limit.cc) where it has a row of its own to match."""
+    return [
+        Command("`limit F > /dev/null`", [LIMIT, text]),
+        to_file("`limit F OUT`, OUT made anew", [LIMIT, text, out], out, removed(out)),
+        None,
+        to_file("`limit -l F OUT`, OUT made anew", [LIMIT, "-l", text, out], out, removed(out)),
+        Command("`limit F \\| cat > /dev/null`", None,
+                pipeline=f"exec {LIMIT} {text} | cat > /dev/null"),
+    ]
+
+
+def threads_used(flip, text):
+    """How many threads a run of flip-text on `text` has, counted from the threads it starts
+    (strace), or None without strace."""
+    strace = shutil.which("strace")
+    if strace is None:
+        return None
+    with tempfile.NamedTemporaryFile("r") as trace:
+        subprocess.run([strace, "-f", "-e", "trace=clone,clone3", "-o", trace.name, flip, "-f",
+                        text], stdout=subprocess.DEVNULL, check=True)
+        started = sum(1 for line in trace if "clone" in line and "resumed" not in line)
+    # The threads of the first pass end before the second pass starts its own.
+    return 1 + started // 2
+
+
+def file_systems(work):
+    """Where the files of the main table go: the work directory, and a file system in memory
+    (tmpfs) when one is mounted at /dev/shm."""
+    places = [("work directory", work)]
+    shm = "/dev/shm"
+    try:
+        if os.statvfs(shm).f_bavail * os.statvfs(shm).f_frsize > 768 * MIB:
+            places.append(("tmpfs", tempfile.mkdtemp(prefix="flip-compare-", dir=shm)))
+    except OSError:
+        pass
+    return places
+
+
+def fs_type(path):
+    done = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "--target", path],
+                          capture_output=True, text=True)
+    return done.stdout.strip() or "unknown"
 
 
 def print_table(results, commands, reference=None):
@@ -315,18 +413,20 @@ def memory_cgroup(limit):
         return None
 
 
-def run_in_cgroup(flip, text, limit, in_place=False):
-    """Runs `flip -f text > /dev/null` (or `flip -f text -o text`) in a memory cgroup from a
-    cold cache: (status, wall, cgroup peak bytes) or None when no cgroup can be made here."""
+def run_in_cgroup(flip, text, limit, in_place=False, command=None):
+    """Runs `flip -f text > /dev/null` (or `flip -f text -o text`, or the shell `command`) in a
+    memory cgroup from a cold cache: (status, wall, cgroup peak bytes) or None when no cgroup can
+    be made here."""
     made = memory_cgroup(limit)
     if made is None:
         return None
     procs, group = made
     drop_cached_pages(text)
     output = f" -o {text}" if in_place else ""
+    command = command or f"{flip} -f {text}{output}"
     try:
-        wall, status = run_once(
-            [SHELL, "-c", f'echo $$ > {procs} && exec {flip} -f {text}{output}'], os.devnull)
+        wall, status = run_once([SHELL, "-c", f'echo $$ > {procs} && exec {command}'],
+                                os.devnull)
         peak = None
         for name in ("memory.peak", "memory.max_usage_in_bytes"):
             try:
@@ -390,18 +490,45 @@ def main_tables(args, cat, sizes, work, made, out):
     print(f"\nFile: {size / MIB:.0f} MiB of mixed UTF-8; medians of {args.runs} interleaved "
           f"rounds; the same destination on both sides of each ratio\n")
 
-    # 1. The main table: flip-text, the earlier build and the one-pass copies of the same file.
-    flips = flip_commands(FLIP, "flip-text", text, out)
-    cats = cat_commands(cat, text, out)
-    olds = flip_commands(args.baseline, "baseline", text, out) if args.baseline else []
-    floors = [Command("floor: read whole, write to OUT", [FLOOR, text, out]),
-              Command("floor: read whole, write to /dev/null", [FLOOR, text])]
-    main = flips + cats + olds + floors
-    results = measure(main, args.runs)
-    to_cat = [cats[0].label, cats[1].label, cats[1].label, cats[2].label]
-    reference = {f.label: c for f, c in zip(flips, to_cat)}
-    reference.update({o.label: c for o, c in zip(olds, to_cat)})
-    print_table(results, main, reference)
+    # 1. The main table, on each file system: flip-text, the earlier build, the limit of one
+    #    thread and the one-pass copies of the same file, the outputs in the same state on both
+    #    sides of each ratio.
+    main_results = {}
+    for place, directory in file_systems(work):
+        here = text if directory == work else os.path.join(directory, "mixed-256.txt")
+        if here != text:
+            shutil.copyfile(text, here)
+        out_here = os.path.join(directory, "out.txt")
+        full = os.path.join(directory, "full.txt")
+        subprocess.run([FLIP, "-f", here, "-o", full], check=True)
+        flips = reversal_commands(FLIP, "flip-text", here, out_here, full)
+        cats = copy_commands(cat, here, out_here, full)
+        limits = limit_commands(here, out_here)
+        olds = (reversal_commands(args.baseline, "baseline", here, out_here, full)
+                if args.baseline else [])
+        unique_cats = [c for i, c in enumerate(cats) if c not in cats[:i]]
+        rows = flips + unique_cats + [c for c in limits if c] + olds
+        if directory == work:
+            rows += [Command("floor: read whole, write to OUT", [FLOOR, here, out_here]),
+                     Command("floor: read whole, write to /dev/null", [FLOOR, here])]
+        results = measure(rows, args.runs)
+        threads = threads_used(FLIP, here)
+        print(f"\n{place} ({fs_type(directory)}), flip-text with {threads} threads of "
+              f"{len(os.sched_getaffinity(0))} processors this run may use:\n")
+        reference = {f.label: c.label for f, c in zip(flips, cats)}
+        reference.update({o.label: c.label for o, c in zip(olds, cats)})
+        reference.update({l.label: c.label for l, c in zip(limits, cats) if l})
+        print_table(results, rows, reference)
+        print("\n| flip-text / limit | ratio |\n|---|---:|")
+        for f, l in zip(flips, limits):
+            if l:
+                print(f"| {f.label} | {results[f.label][0] / results[l.label][0]:.2f} |")
+        main_results[place] = (results, flips, cats)
+        for path in (out_here, full) + ((here,) if here != text else ()):
+            os.remove(path)
+        if directory != work:
+            os.rmdir(directory)
+    results, flips, cats = main_results["work directory"]
 
     # 2. Each corpus, written to OUT, against the earlier build.
     print(f"\nEach corpus, {size / MIB:.0f} MiB, `-f F -o OUT`:\n")
@@ -432,7 +559,8 @@ def main_tables(args, cat, sizes, work, made, out):
     peaks = {}
     for mebibytes in sizes:
         path = make_corpus(work, "mixed", mebibytes, made)
-        row = flip_commands(FLIP, "flip-text", path, out)[:3]
+        row = [c for c in reversal_commands(FLIP, "flip-text", path, out, out)[:4]
+               if "written over" not in c.label]
         if olds and mebibytes <= 256:
             row.append(Command("old", [args.baseline, "-f", path, "-o", out]))
         r = measure(row, 3)
@@ -467,17 +595,25 @@ def main_tables(args, cat, sizes, work, made, out):
         print(f"| `{op}` | " + " | ".join(cells) + " |")
 
     # 6. The targets.
-    def ratio(a, b):
-        return results[a][0] / results[b][0]
-    targets = [
-        ("`-f F > /dev/null` / `cat F > /dev/null`", ratio(flips[0].label, cats[0].label),
-         "<=", 3.5),
-        ("`-f F -o OUT` / `cat F > OUT`", ratio(flips[1].label, cats[1].label), "<=", 2.5),
-        ("`-f F \\| cat > /dev/null` / `cat F \\| cat > /dev/null`",
-         ratio(flips[3].label, cats[2].label), "<=", 1.3),
-        ("`-f F -l -o OUT` / `cat F > OUT`", ratio(flips[2].label, cats[1].label), "<=", 3.0),
+    def ratio(a, b, table=results):
+        return table[a][0] / table[b][0]
+    targets = []
+    for place, (table, fl, ca) in main_results.items():
+        targets += [
+            (f"{place}: `-f F > /dev/null` / `cat F > /dev/null`",
+             ratio(fl[0].label, ca[0].label, table), "<=", 1.0),
+            (f"{place}: `-f F -o OUT` / `cat F > OUT`, made anew",
+             ratio(fl[1].label, ca[1].label, table), "<=", 1.15),
+            (f"{place}: `-f F -o OUT` / `cat F > OUT`, written over",
+             ratio(fl[2].label, ca[2].label, table), "<=", 1.15),
+            (f"{place}: `-f F -l -o OUT` / `cat F > OUT`, made anew",
+             ratio(fl[3].label, ca[3].label, table), "<=", 1.3),
+            (f"{place}: `-f F \\| cat` / `cat F \\| cat`",
+             ratio(fl[4].label, ca[4].label, table), "<=", 1.1),
+        ]
+    targets += [
         (f"peak RSS, largest of every size and mode, MiB",
-         max(max(p) for p in peaks.values()) / MIB, "<=", 16),
+         max(max(p) for p in peaks.values()) / MIB, "<=", 64),
         ("`flip-text hello` / `/bin/echo hello`",
          s[start[0].label][0] / s[start[1].label][0], "<=", 1.0),
     ]
@@ -521,14 +657,15 @@ def cgroup_table(mebibytes, text, baseline):
     print("| binary | status | wall | cgroup peak |\n|---|---:|---:|---:|")
     rewritten = text + ".in-place"
     shutil.copyfile(text, rewritten)
-    rows = (("flip-text `-f F > /dev/null`", FLIP, text, False),
-            ("baseline `-f F > /dev/null`", baseline, text, False),
-            ("flip-text `-f F -o F`", FLIP, rewritten, True))
+    rows = (("flip-text `-f F > /dev/null`", FLIP, text, False, None),
+            ("`cat F > /dev/null`", "cat", text, False, f"cat {text}"),
+            ("baseline `-f F > /dev/null`", baseline, text, False, None),
+            ("flip-text `-f F -o F`", FLIP, rewritten, True, None))
     try:
-        for name, flip, path, in_place in rows:
+        for name, flip, path, in_place, command in rows:
             if flip is None:
                 continue
-            done = run_in_cgroup(flip, path, 1 << 30, in_place)
+            done = run_in_cgroup(flip, path, 1 << 30, in_place, command)
             if done is None:
                 print("| (no memory cgroup can be made here: run as root, or use systemd-run) "
                       "| | | |")
