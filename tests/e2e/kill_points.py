@@ -274,8 +274,9 @@ def changed_meanwhile_problems(run: Run, calls: list) -> list:
         proc = run.start(work, run.strace(["-o", os.devnull],
                                           [f"inject={name}:delay_enter=2000000:when={n}"]))
         # The copy is complete under its name before the look: the file is appended to then.
+        # Only the names are looked at: a copy may be renamed between a listing and a read.
         deadline = time.monotonic() + 30
-        while not any("reversal" in c for c in copies(files(work))):
+        while not any("reversal" in c for c in os.listdir(work) if COPY.match(c)):
             if time.monotonic() > deadline or proc.poll() is not None:
                 break
             time.sleep(0.01)
