@@ -219,6 +219,18 @@ class ScriptedFile final : public os::RawFile {
     log(file_.log_bytes ? "write \"" + written + "\"" : "write " + std::to_string(n));
     return n;
   }
+  // Follows the script of `writes` too, at `offset` of `contents`; from any thread.
+  std::expected<std::size_t, IoFailure> write_at(std::uint64_t offset,
+                                                 std::span<const char> bytes) override {
+    std::lock_guard lock(mutex_);
+    Call call = next(file_.writes, Call());
+    if (auto failure = failure_of(call)) return std::unexpected(std::move(*failure));
+    const std::size_t n = std::min(call.accept, bytes.size());
+    if (file_.contents.size() < offset + n) file_.contents.resize(offset + n);
+    std::copy_n(bytes.begin(), n, file_.contents.begin() + static_cast<std::ptrdiff_t>(offset));
+    log("write at " + std::to_string(offset) + " " + std::to_string(n));
+    return n;
+  }
   std::optional<IoFailure> reserve(std::uint64_t size) override {
     Call call = next(file_.reserves, Call());
     if (auto failure = failure_of(call)) return failure;

@@ -44,10 +44,15 @@ std::expected<std::unique_ptr<MappedBytes>, IoFailure> File::map(std::uint64_t o
   return raw_->map(offset, size);
 }
 
+namespace {
+
+// The loop that continues partial writes, for a write of pieces and a positioned write alike:
 // 1. Takes the next group of at most kMaxWritePieces pieces, leaving out the empty ones.
-// 2. Hands what is left of the group to one write, again after an interruption, and moves past
-//    the bytes it took, until the group is written or a write fails or takes nothing.
-WriteOutcome File::write_all(std::span<const std::string_view> pieces) {
+// 2. Hands what is left of the group to `write_once`, with the count written so far, again
+//    after an interruption, and moves past the bytes it took, until the group is written or a
+//    write fails or takes nothing.
+template <typename WriteOnce>
+WriteOutcome write_every_piece(std::span<const std::string_view> pieces, WriteOnce write_once) {
   WriteOutcome outcome;
   std::string_view group[kMaxWritePieces];
   while (!pieces.empty()) {
@@ -58,7 +63,7 @@ WriteOutcome File::write_all(std::span<const std::string_view> pieces) {
     std::size_t first = 0;
     while (first < count) {
       const std::span<const std::string_view> left(group + first, count - first);
-      auto put = retrying([&] { return raw_->write(left); });
+      auto put = retrying([&] { return write_once(left, outcome.written); });
       if (!put) {
         outcome.failure = std::move(put.error());
         return outcome;
@@ -79,6 +84,14 @@ WriteOutcome File::write_all(std::span<const std::string_view> pieces) {
   return outcome;
 }
 
+}  // namespace
+
+WriteOutcome File::write_all(std::span<const std::string_view> pieces) {
+  return write_every_piece(pieces, [&](std::span<const std::string_view> left, std::uint64_t) {
+    return raw_->write(left);
+  });
+}
+
 WriteOutcome File::write_all(std::span<const char> bytes) {
   const std::string_view pieces[] = {{bytes.data(), bytes.size()}};
   return write_all(pieces);
@@ -88,22 +101,13 @@ std::expected<std::size_t, IoFailure> RawFile::write_at(std::uint64_t, std::span
   return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
 }
 
+// A positioned write takes one piece, what is left of `bytes`.
 WriteOutcome File::write_all_at(std::uint64_t offset, std::span<const char> bytes) {
-  WriteOutcome outcome;
-  while (!bytes.empty()) {
-    auto put = retrying([&] { return raw_->write_at(offset + outcome.written, bytes); });
-    if (!put) {
-      outcome.failure = std::move(put.error());
-      break;
-    }
-    if (*put == 0) {
-      outcome.failure = IoFailure::from_fixed(kWriteZero);
-      break;
-    }
-    outcome.written += *put;
-    bytes = bytes.subspan(*put);
-  }
-  return outcome;
+  const std::string_view pieces[] = {{bytes.data(), bytes.size()}};
+  return write_every_piece(pieces, [&](std::span<const std::string_view> left,
+                                       std::uint64_t written) {
+    return raw_->write_at(offset + written, std::span<const char>(left[0].data(), left[0].size()));
+  });
 }
 
 std::optional<IoFailure> File::reserve(std::uint64_t size) {

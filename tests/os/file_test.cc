@@ -97,6 +97,27 @@ TEST(FileWriteAllTest, WritesEveryPieceOrSaysWhyNot) {
   }
 }
 
+// A positioned write goes on from where a short one stopped, and fails as a write of pieces
+// does.
+TEST(FileWriteAllTest, PositionedWritesGoOnAtTheirOffset) {
+  fake::FakeFile file;
+  file.contents = "..........";
+  file.writes = {accepts(2), interrupted(), accepts(1)};
+  File opened = fake::scripted(file);
+  const WriteOutcome outcome = opened.write_all_at(3, std::string_view("abcde"));
+  EXPECT_FALSE(outcome.failure);
+  EXPECT_EQ(outcome.written, 5u);
+  EXPECT_EQ(file.contents, "...abcde..");
+  EXPECT_EQ(file.log, (std::vector<std::string>{"write at 3 2", "write at 5 1", "write at 6 2"}));
+
+  file.writes = {accepts(1), accepts(0)};
+  const WriteOutcome stopped = opened.write_all_at(0, std::string_view("xyz"));
+  EXPECT_EQ(stopped.written, 1u);
+  ASSERT_TRUE(stopped.failure);
+  EXPECT_EQ(failure_kind(*stopped.failure), IoFailureKind::WriteZero);
+  EXPECT_EQ(file.contents, "x..abcde..");
+}
+
 // The code that the scripted system gives only for a stream the process does not have.
 constexpr std::int32_t kNoSuchStream = 9;
 
