@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets (preset fuzz: clang 16 with libc++, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer; FLIP_FUZZ_PRESET=fuzz-arm64: GCC for aarch64 with the same
-# sanitizers and the random-change driver, run under qemu-user) and runs each for a while, one
-# after the other.
+# UndefinedBehaviorSanitizer; FLIP_FUZZ_PRESET=fuzz-arm64: the same for aarch64, under
+# UndefinedBehaviorSanitizer, run under qemu-user) and runs each for a while, one after the
+# other.
 #
 #   fuzz/run.sh [SECONDS [TARGET...]]     default: 30 seconds each, every target
 #   FLIP_FUZZ_PRESET=fuzz-arm64 fuzz/run.sh 30 utf8_fuzz   the aarch64 build, under qemu-user
@@ -23,6 +23,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 preset=${FLIP_FUZZ_PRESET:-fuzz}
+# The aarch64 build's libc++, from Debian's arm64 packages.
+[ "$preset" = fuzz-arm64 ] && fuzz/unpack_libcxx.sh arm64 build/libcxx-arm64
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" --target "${targets[@]}"
 # The emulator a cross build runs its programs under; none natively.
@@ -32,8 +34,10 @@ mkdir -p build/fuzz/findings build/fuzz/logs
 failed=()
 for target in "${targets[@]}"; do
   mkdir -p "build/fuzz/corpus/$target"
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
            -artifact_prefix="build/fuzz/findings/$target-")
+  # Under qemu-user the thread that watches the memory in use never lets the target go on.
+  if [ ${#launcher[@]} -eq 0 ]; then options+=(-rss_limit_mb=2048); else options+=(-rss_limit_mb=0); fi
   [ -f "fuzz/dict/$target.dict" ] && options+=(-dict="fuzz/dict/$target.dict")
   log="build/fuzz/logs/$target.log"
   if "${launcher[@]}" "build/$preset/fuzz/$target" "${options[@]}" "build/fuzz/corpus/$target" \
