@@ -474,7 +474,8 @@ const char* FileReversal::Pass::map_piece(std::uint64_t offset, std::size_t size
 
 std::optional<IoFailure> FileReversal::write_to(ByteSink& sink) {
   if (threads_ > 1 && sink.takes_offsets()) return write_at_offsets(sink);
-  if (threads_ > 1 && units_.size() > 1) return write_through_ring(sink);
+  // With two threads, one of them hands on: the ring pays from three on.
+  if (threads_ > 2 && units_.size() > 1) return write_through_ring(sink);
   Pass pass(*this, buffer_.get(), true);
   if (mode_ == ReversalMode::Lines) return pass.write_lines(0, length_, sink);
   auto whole = pass.write_reversed(0, length_, sink);
