@@ -354,7 +354,7 @@ def file_systems(work):
 def fs_type(path):
     done = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "--target", path],
                           capture_output=True, text=True)
-    return done.stdout.strip() or "unknown"
+    return (done.stdout.split() or ["unknown"])[0]
 
 
 def print_table(results, commands, reference=None):
