@@ -20,9 +20,9 @@ same run is repeated once per listed call with, injected at that call:
     that leaves none has not touched the file.
 
 A last table kills a rewrite of a large file at moments spread over its run. And one run is
-held at the look at the file just before it is written over (the first after the interrupts
-are held), while another process appends a line to it: the run fails, the file keeps what it
-holds, and the copy goes.
+stopped (SIGSTOP) where the interrupts are held for the copy back, just before its look at the
+file and the file is written over, while another process appends a line to it; then it is
+continued: the run fails, the file keeps what it holds, and the copy goes.
 """
 
 import argparse
@@ -262,28 +262,43 @@ def failure_problems(run: Run, calls: list) -> list:
     return problems
 
 
+def stopped_process(log: str, proc) -> int:
+    """The process number of the traced run once strace's log shows it stopped by SIGSTOP;
+    0 if the run ends first (or not within a minute)."""
+    deadline = time.monotonic() + 60
+    while proc.poll() is None and time.monotonic() < deadline:
+        if os.path.exists(log):
+            with open(log, encoding="utf-8", errors="replace") as f:
+                match = re.search(r"^(\d+) +--- stopped by SIGSTOP ---$", f.read(), re.M)
+            if match:
+                return int(match.group(1))
+        time.sleep(0.01)
+    return 0
+
+
 def changed_meanwhile_problems(run: Run, calls: list) -> list:
-    """Another process appends to the file while the run waits at its last look at it."""
+    """Another process appends to the file while the run is stopped at the hold of the
+    interrupts for the copy back, which comes after the copy is complete and before the run's
+    last look at the file."""
     start = held_from(calls)
-    looks = [(name, n) for name, n, _ in calls[start:] if name in LOOKING]
-    if not looks:
+    if not any(name in LOOKING for name, _, _ in calls[start:]):
         return ["no look at the file after the interrupts are held"]
-    name, n = looks[0]
+    name, n, _ = calls[start]
     added = b"appended meanwhile\n"
     with tempfile.TemporaryDirectory(prefix="flip-kill-") as work:
-        proc = run.start(work, run.strace(["-o", os.devnull],
-                                          [f"inject={name}:delay_enter=2000000:when={n}"]))
-        # The copy is complete under its name before the look: the file is appended to then.
-        # Only the names are looked at: a copy may be renamed between a listing and a read.
-        deadline = time.monotonic() + 30
-        while not any("reversal" in c for c in os.listdir(work) if COPY.match(c)):
-            if time.monotonic() > deadline or proc.poll() is not None:
-                break
-            time.sleep(0.01)
-        with open(os.path.join(work, NAME), "ab") as f:
-            f.write(added)
+        log = os.path.join(work, "strace.log")
+        proc = run.start(work, run.strace(["-o", log],
+                                          [f"inject={name}:signal=SIGSTOP:when={n}"]))
+        # The run stays stopped until it is continued, however long the append takes.
+        stopped = stopped_process(log, proc)
+        if stopped:
+            with open(os.path.join(work, NAME), "ab") as f:
+                f.write(added)
+            os.kill(stopped, signal.SIGCONT)
         out, err = proc.communicate(timeout=60)
         left = files(work)
+    if not stopped:
+        return [f"stopped at {name} #{n}: the run did not stop, status {proc.returncode}"]
     problems = []
     changed = (b"Error: file changed while it was read\nError: Error { kind: UnexpectedEof, "
                b"message: \"file changed while it was read\" }\n")
@@ -293,7 +308,7 @@ def changed_meanwhile_problems(run: Run, calls: list) -> list:
         problems.append(f"the file holds {shown(left.get(NAME, b''))}")
     if copies(left):
         problems.append(f"left {sorted(copies(left))}")
-    return [f"appended at {name} #{n}: {p}" for p in problems]
+    return [f"appended while stopped at {name} #{n}: {p}" for p in problems]
 
 
 def moment_problems(run: Run) -> list:
