@@ -107,8 +107,19 @@ HELD_WRITE = ("out.txt", "inject=write:delay_enter=2000000:when=1")
 _WRITE_CALL = {"x86_64": 1, "aarch64": 64}.get(platform.machine(), -1)
 
 
+def _held_at_write_into(pid: str, name: str) -> bool:
+    """Whether the process is in a write into the file `name`: not any write, since a sanitizer's
+    runtime makes writes of its own while the input is still being checked."""
+    with open(f"/proc/{pid}/syscall") as f:
+        call = f.read().split()
+    if call[0] != str(_WRITE_CALL):
+        return False
+    return os.readlink(f"/proc/{pid}/fd/{int(call[1], 16)}").endswith("/" + name)
+
+
 def _while_the_write_is_held(change):
-    """Runs `change` once the program (traced by strace, `proc`) is held at its first write."""
+    """Runs `change` once the program (traced by strace, `proc`) is held at its first write into
+    the output."""
     def run(ctx, proc):
         give_up = time.monotonic() + 20  # a guard against a program that never gets there
         children = f"/proc/{proc.pid}/task/{proc.pid}/children"
@@ -116,10 +127,9 @@ def _while_the_write_is_held(change):
             try:
                 with open(children) as f:
                     pid = f.read().split()[0]
-                with open(f"/proc/{pid}/syscall") as f:
-                    if f.read().split()[0] == str(_WRITE_CALL):
-                        break
-            except (OSError, IndexError):
+                if _held_at_write_into(pid, HELD_WRITE[0]):
+                    break
+            except (OSError, IndexError, ValueError):
                 pass
             time.sleep(0.005)
         change(ctx)
