@@ -785,18 +785,4 @@ std::optional<IoFailure> FileReversal::reverse_unit(std::uint64_t begin, std::ui
   return std::nullopt;
 }
 
-std::expected<ByteBuffer, IoFailure> FileReversal::read_whole() {
-  ByteBuffer whole;
-  if (length_ >= std::numeric_limits<std::size_t>::max() ||
-      !whole.try_reserve(static_cast<std::size_t>(length_))) {
-    return std::unexpected(IoFailure::from_kind(IoFailureKind::OutOfMemory));
-  }
-  const auto size = static_cast<std::size_t>(length_);
-  auto got = file_.read_at(0, {whole.data(), size});
-  if (!got) return std::unexpected(std::move(got.error()));
-  if (*got < size || !is_valid_utf8({whole.data(), size})) return failed(kFileChanged);
-  whole.commit(size);
-  return whole;
-}
-
 }  // namespace flip

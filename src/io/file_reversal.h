@@ -33,7 +33,6 @@
 #include <span>
 #include <vector>
 
-#include "io/byte_buffer.h"
 #include "io/byte_sink.h"
 #include "os/file_system.h"
 #include "os/io_failure.h"
@@ -73,9 +72,6 @@ class FileReversal {
   // any other gets them in order through a ring of buffers that the threads fill.
   [[nodiscard]] std::optional<IoFailure> write_to(ByteSink& sink);
   std::size_t threads() const { return threads_; }
-
-  // The checked bytes, read whole into memory, for an output that is the input file itself.
-  [[nodiscard]] std::expected<ByteBuffer, IoFailure> read_whole();
 
  private:
   // A stretch of the file that one thread takes at a time, cut at a sequence boundary.

@@ -505,23 +505,5 @@ TEST(FileReversalTest, ThreadsStopAtAFailure) {
   }
 }
 
-TEST(FileReversalTest, ReadsWholeForAnOutputThatIsTheInput) {
-  const std::string text = repeated("t" + kCjk, kPiece + 9);
-  FakeFile file;
-  file.contents = text;
-  auto reversal = checked(file, ReversalMode::Whole);
-  ASSERT_TRUE(reversal.has_value());
-  auto whole = reversal->read_whole();
-  ASSERT_TRUE(whole.has_value());
-  EXPECT_TRUE(whole->view() == text);
-  for (const auto& change : std::initializer_list<std::function<void(FakeFile&)>>{
-           [](FakeFile& f) { f.cut(3); }, [](FakeFile& f) { f.contents[1] = '\xFF'; }}) {
-    change(file);
-    auto changed = reversal->read_whole();
-    ASSERT_FALSE(changed.has_value());
-    EXPECT_EQ(message_form(changed.error()), "file changed while it was read");
-  }
-}
-
 }  // namespace
 }  // namespace flip
