@@ -474,8 +474,7 @@ const char* FileReversal::Pass::map_piece(std::uint64_t offset, std::size_t size
 
 std::optional<IoFailure> FileReversal::write_to(ByteSink& sink) {
   if (threads_ > 1 && sink.takes_offsets()) return write_at_offsets(sink);
-  // With two threads, one of them hands on: the ring pays from three on.
-  if (threads_ > 2 && units_.size() > 1) return write_through_ring(sink);
+  if (threads_ > 1 && units_.size() > 1) return write_through_ring(sink);
   Pass pass(*this, buffer_.get(), true);
   if (mode_ == ReversalMode::Lines) return pass.write_lines(0, length_, sink);
   auto whole = pass.write_reversed(0, length_, sink);
@@ -674,6 +673,11 @@ class Ring {
     slot.changed.wait(lock, [&] { return stopped_ || slot.ready == i; });
     return stopped_ ? nullptr : &slot;
   }
+  bool is_ready(std::size_t i) {
+    std::lock_guard lock(mutex_);
+    return slots_[i % slots_.size()].ready == i;
+  }
+  std::size_t size() const { return slots_.size(); }
   void release(std::size_t i, Slot& slot) {
     {
       std::lock_guard lock(mutex_);
@@ -700,9 +704,10 @@ class Ring {
 
 }  // namespace
 
-// The threads but one reverse units into the slots of a ring, in the result's order; the calling
-// thread hands each on as it comes, and a unit too large for a slot (a long line) it reverses
-// itself through its own buffer.
+// The threads reverse units into the slots of a ring, in the result's order; the calling thread
+// hands each on as it comes. While the unit it waits for is not ready, it makes the next one no
+// other thread took yet, so that none of the threads waits while there is work. A unit too large
+// for a slot (a long line) it reverses itself through its own buffer.
 std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
   const std::size_t count = units_.size();
   const std::size_t unit = static_cast<std::size_t>(units_.size() > 1 ? units_[1].start : piece_);
@@ -710,6 +715,20 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> first{true};
   std::optional<IoFailure> failure;
+  // Makes unit `i` of the result's order into its slot; false once the ring stopped.
+  auto make = [&](std::size_t i) {
+    Ring::Slot* slot = ring.take(i);
+    if (!slot) return false;
+    const std::size_t u = unit_in_result_order(i);
+    const std::uint64_t begin = unit_begin(u), end = unit_end(u);
+    if (end - begin > ring.capacity()) {
+      slot->too_large = true;
+    } else {
+      slot->failure = reverse_unit(begin, end, result_size(u), slot->bytes.get(), slot->size);
+    }
+    ring.fill(i, *slot);
+    return true;
+  };
   // Hands unit `u` on, read and reversed by this thread; false when the sink stopped.
   Pass pass(*this, buffer_.get(), false);
   auto hand_on = [&](std::size_t u) {
@@ -723,7 +742,6 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
   };
   os::run_on_threads(threads_, [&] {
     if (first.exchange(false)) {
-      // The first thread hands the units on, and makes those that no other thread took yet.
       for (std::size_t i = 0; i < count && !failure; ++i) {
         const std::size_t u = unit_in_result_order(i);
         std::size_t unclaimed = i;
@@ -731,6 +749,12 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
           if (!hand_on(u)) break;
           if (Ring::Slot* slot = ring.take(i)) ring.release(i, *slot);
           continue;
+        }
+        // A unit before i + slots has a free slot: those before i were all handed on.
+        while (!ring.is_ready(i)) {
+          std::size_t k = next.load();
+          if (k >= count || k >= i + ring.size()) break;
+          if (next.compare_exchange_strong(k, k + 1)) make(k);
         }
         Ring::Slot* slot = ring.ready(i);
         if (!slot) break;
@@ -747,16 +771,7 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
       return;
     }
     for (std::size_t i; (i = next++) < count;) {
-      Ring::Slot* slot = ring.take(i);
-      if (!slot) return;
-      const std::size_t u = unit_in_result_order(i);
-      const std::uint64_t begin = unit_begin(u), end = unit_end(u);
-      if (end - begin > ring.capacity()) {
-        slot->too_large = true;
-      } else {
-        slot->failure = reverse_unit(begin, end, result_size(u), slot->bytes.get(), slot->size);
-      }
-      ring.fill(i, *slot);
+      if (!make(i)) return;
     }
   });
   return failure;
