@@ -210,7 +210,7 @@ template <typename V>
 struct Utf8Check {
   V error;
   V previous;    // the vector before, for the bytes that precede this one
-  V incomplete;  // nonzero where the vector before ends inside a group
+  V incomplete;  // nonzero where the last block checked ends inside a group
 };
 
 // 0xFF but in the last three bytes, which hold the lowest lead bytes that need more bytes than
@@ -228,26 +228,46 @@ struct OpenLimit {
 template <std::size_t Size>
 constexpr OpenLimit<Size> kOpenLimit{};
 
+// The errors of the bytes of `input`, given the vector before it; `s.previous` becomes `input`.
+// No branch on the bytes: text that mixes ASCII and other scalar values would mispredict it.
 template <typename V>
 FLIP_INLINE void check_block(Utf8Check<V>& s, V input) {
-  if (input.is_ascii()) {
-    s.error = s.error | s.incomplete;
-  } else {
-    const V nibble = V::splat(0x0F);
-    const V prev1 = prev<1>(input, s.previous);
-    const V byte_1_high = V::lanes(kByte1High).lookup(prev1.high_nibbles());
-    const V byte_1_low = V::lanes(kByte1Low).lookup(prev1 & nibble);
-    const V byte_2_high = V::lanes(kByte2High).lookup(input.high_nibbles());
-    const V special = byte_1_high & byte_1_low & byte_2_high;
-    // The byte two places back leads a group of three or four, or the one three places back
-    // leads a group of four: then this byte must be a continuation byte following another.
-    const V third = prev<2>(input, s.previous).saturating_sub(V::splat(0xE0 - 0x80));
-    const V fourth = prev<3>(input, s.previous).saturating_sub(V::splat(0xF0 - 0x80));
-    const V must_follow = (third | fourth) & V::splat(0x80);
-    s.error = s.error | (must_follow ^ special);
-    s.incomplete = input.saturating_sub(V::load(kOpenLimit<V::kSize>.bytes));
-  }
+  const V nibble = V::splat(0x0F);
+  const V prev1 = prev<1>(input, s.previous);
+  const V byte_1_high = V::lanes(kByte1High).lookup(prev1.high_nibbles());
+  const V byte_1_low = V::lanes(kByte1Low).lookup(prev1 & nibble);
+  const V byte_2_high = V::lanes(kByte2High).lookup(input.high_nibbles());
+  const V special = byte_1_high & byte_1_low & byte_2_high;
+  // The byte two places back leads a group of three or four, or the one three places back
+  // leads a group of four: then this byte must be a continuation byte following another.
+  const V third = prev<2>(input, s.previous).saturating_sub(V::splat(0xE0 - 0x80));
+  const V fourth = prev<3>(input, s.previous).saturating_sub(V::splat(0xF0 - 0x80));
+  const V must_follow = (third | fourth) & V::splat(0x80);
+  s.error = s.error | (must_follow ^ special);
   s.previous = input;
+}
+
+// Nonzero where `last` ends inside a group: what a check of the next vector would find, where
+// that check is skipped because the next vector is ASCII or there is none.
+template <typename V>
+FLIP_INLINE V ends_open(V last) {
+  return last.saturating_sub(V::load(kOpenLimit<V::kSize>.bytes));
+}
+
+// Checks the 64 bytes of `v` after those that `s` has seen. Blocks of ASCII, common in every
+// kind of text, are skipped whole; within the others every vector is checked alike.
+template <typename V>
+FLIP_INLINE void check_64(Utf8Check<V>& s, const V (&v)[64 / V::kSize]) {
+  constexpr std::size_t kPerStep = 64 / V::kSize;
+  V any = v[0];
+  for (std::size_t j = 1; j < kPerStep; ++j) any = any | v[j];
+  if (any.is_ascii()) {
+    s.error = s.error | s.incomplete;
+    s.previous = v[kPerStep - 1];
+  } else {
+    for (std::size_t j = 0; j < kPerStep; ++j) check_block(s, v[j]);
+    s.incomplete = ends_open(v[kPerStep - 1]);
+  }
 }
 
 template <typename V>
@@ -259,21 +279,15 @@ bool validate(const char* bytes, std::size_t size) {
   for (; size - i >= 64; i += 64) {
     V v[kPerStep];
     for (std::size_t j = 0; j < kPerStep; ++j) v[j] = V::load(bytes + i + j * S);
-    V any = v[0];
-    for (std::size_t j = 1; j < kPerStep; ++j) any = any | v[j];
-    if (any.is_ascii()) {
-      s.error = s.error | s.incomplete;
-      s.previous = v[kPerStep - 1];
-    } else {
-      for (std::size_t j = 0; j < kPerStep; ++j) check_block(s, v[j]);
-    }
+    check_64(s, v);
   }
-  for (; size - i >= S; i += S) check_block(s, V::load(bytes + i));
-  // The rest padded with zero bytes: a group cut off by the end is followed by an ASCII byte
-  // there, which the tables report.
-  char last[S] = {};
+  // The rest padded with zero bytes to a whole block: a group cut off by the end is followed by
+  // an ASCII byte there, which the tables report.
+  char last[64] = {};
   std::memcpy(last, bytes + i, size - i);
-  check_block(s, V::load(last));
+  V v[kPerStep];
+  for (std::size_t j = 0; j < kPerStep; ++j) v[j] = V::load(last + j * S);
+  check_64(s, v);
   s.error = s.error | s.incomplete;
   return s.error.is_zero();
 }
