@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Throughput of validation and both reversals on each generated corpus
+// Throughput of validation, both reversals and the checked reversal on each generated corpus
 // and with each kernel path, beside memcpy of the same bytes in the same run.
 //
 //   build/bench/bench/flip_bench --benchmark_filter=mixed
@@ -61,6 +61,17 @@ void run_reverse_text_in_place(benchmark::State& state, CorpusKind kind) {
   set_bytes(state, text.size());
 }
 
+// From the corpus into another buffer, as the second pass takes a piece out of a mapped file.
+void run_reverse_valid_text(benchmark::State& state, CorpusKind kind) {
+  const std::string& text = corpus(kind);
+  std::vector<char> out(text.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reverse_valid_text(text, out));
+    benchmark::ClobberMemory();
+  }
+  set_bytes(state, text.size());
+}
+
 void run_reverse_lines_in_place(benchmark::State& state, CorpusKind kind) {
   const std::string& original = corpus(kind);
   std::string text = original;
@@ -86,6 +97,7 @@ constexpr Operation kOperations[] = {
     {"memcpy", run_memcpy, false},
     {"validate", run_validate, true},
     {"reverse_text_in_place", run_reverse_text_in_place, true},
+    {"reverse_valid_text", run_reverse_valid_text, true},
     {"reverse_lines_in_place", run_reverse_lines_in_place, true},
 };
 

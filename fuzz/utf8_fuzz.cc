@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // UTF-8 validation of arbitrary bytes against the reference decoder, on every kernel path this
-// processor runs and at every alignment; decoding at every position against the reference, and
-// in the WTF-8 mode, which differs only at encoded surrogates; and the lossy form: always valid,
-// and equal to the input when that is valid.
+// processor runs and at every alignment, and the checked reversal, which must reject the same
+// bytes, write the reference's reversal of the others and stay inside both buffers; decoding at
+// every position against the reference, and in the WTF-8 mode, which differs only at encoded
+// surrogates; and the lossy form: always valid, and equal to the input when that is valid.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 #include "placed.h"
 #include "reference.h"
 #include "text/kernels.h"
+#include "text/reverse.h"
 #include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,10 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Placed placed(bytes, offset);
   const std::string_view at_offset = placed.view();
+  const std::string reversed = scalars ? flip::reference::reverse_text(bytes) : std::string();
 
   for (const flip::kernels::KernelPath path : flip::kernels::available_paths()) {
     FUZZ_CHECK(flip::kernels::select_path(path));
     FUZZ_CHECK(flip::is_valid_utf8(at_offset) == scalars.has_value());
+    Placed out(std::string(bytes.size(), '\0'), offset);
+    FUZZ_CHECK(flip::reverse_valid_text(placed.bytes, out.bytes) == scalars.has_value());
+    if (scalars) FUZZ_CHECK(out.view() == reversed);
   }
   if (scalars) FUZZ_CHECK(flip::count_scalars(bytes) == scalars->size());
 

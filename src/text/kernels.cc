@@ -142,7 +142,16 @@ std::size_t reverse_lines(char* text, std::size_t size) {
   return reverse_lines_loop<line_feeds, move_reversed, restore_groups>(text, size);
 }
 
-const Kernels kKernels{validate, swap_reversed, restore_groups, reverse_lines};
+// The bytes are copied once, then checked and reversed in the copy, which nothing else changes.
+bool reverse_valid(char* dst, const char* src, std::size_t size) {
+  std::memcpy(dst, src, size);
+  if (!validate(dst, size)) return false;
+  swap_reversed(dst, dst + (size + 1) / 2, size / 2);
+  restore_groups(dst, size);
+  return true;
+}
+
+const Kernels kKernels{validate, swap_reversed, restore_groups, reverse_lines, reverse_valid};
 
 }  // namespace portable
 

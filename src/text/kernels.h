@@ -43,6 +43,11 @@ struct Kernels {
   // Turns the first bytes of the valid UTF-8 `text` into its lines in order, each reversed,
   // joined by single line feeds, and returns how many they are (reverse_lines_in_place).
   std::size_t (*reverse_lines)(char* text, std::size_t size);
+  // Writes the scalar values of the `size` bytes at `src` in reverse order to `dst`, which does
+  // not overlap them, and returns true when they are well-formed UTF-8; false, with other bytes
+  // at `dst`, when they are not (reverse_valid_text). What is written is what was checked, even
+  // while another process changes the bytes at `src`.
+  bool (*reverse_valid)(char* dst, const char* src, std::size_t size);
 };
 
 // The kernels the public operations run.

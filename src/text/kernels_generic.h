@@ -228,22 +228,27 @@ struct OpenLimit {
 template <std::size_t Size>
 constexpr OpenLimit<Size> kOpenLimit{};
 
-// The errors of the bytes of `input`, given the vector before it; `s.previous` becomes `input`.
-// No branch on the bytes: text that mixes ASCII and other scalar values would mispredict it.
+// Nonzero where a byte of `input` is in error, given the vector `before` it. No branch on the
+// bytes: text that mixes ASCII and other scalar values would mispredict it.
 template <typename V>
-FLIP_INLINE void check_block(Utf8Check<V>& s, V input) {
+FLIP_INLINE V block_errors(V input, V before) {
   const V nibble = V::splat(0x0F);
-  const V prev1 = prev<1>(input, s.previous);
+  const V prev1 = prev<1>(input, before);
   const V byte_1_high = V::lanes(kByte1High).lookup(prev1.high_nibbles());
   const V byte_1_low = V::lanes(kByte1Low).lookup(prev1 & nibble);
   const V byte_2_high = V::lanes(kByte2High).lookup(input.high_nibbles());
   const V special = byte_1_high & byte_1_low & byte_2_high;
   // The byte two places back leads a group of three or four, or the one three places back
   // leads a group of four: then this byte must be a continuation byte following another.
-  const V third = prev<2>(input, s.previous).saturating_sub(V::splat(0xE0 - 0x80));
-  const V fourth = prev<3>(input, s.previous).saturating_sub(V::splat(0xF0 - 0x80));
+  const V third = prev<2>(input, before).saturating_sub(V::splat(0xE0 - 0x80));
+  const V fourth = prev<3>(input, before).saturating_sub(V::splat(0xF0 - 0x80));
   const V must_follow = (third | fourth) & V::splat(0x80);
-  s.error = s.error | (must_follow ^ special);
+  return must_follow ^ special;
+}
+
+template <typename V>
+FLIP_INLINE void check_block(Utf8Check<V>& s, V input) {
+  s.error = s.error | block_errors(input, s.previous);
   s.previous = input;
 }
 
@@ -292,6 +297,73 @@ bool validate(const char* bytes, std::size_t size) {
   return s.error.is_zero();
 }
 
+// --- Checking and reversing at once -----------------------------------------------------------
+
+// Writes the scalar values of the `size` bytes at `src` in reverse order to `dst`, which does
+// not overlap them, checking them on the way: false when they are not well-formed UTF-8, and
+// `dst` then holds other bytes. Each byte of `src` is loaded once, into the vector that is both
+// checked and written, so what is written is what was checked even while another process
+// changes `src` (a mapped file).
+//
+// The vectors of `src` are taken from its end: x[j] ends at size - j * S, and its bytes
+// reversed are the output vector at j * S. The first size % S bytes, padded before with zeros,
+// make the last vector, x[full]; zeros follow. x[j + 1] is the vector before x[j], which its
+// check needs, and the output vector after x[j]'s, which its restoring needs.
+template <typename V>
+bool reverse_valid(char* dst, const char* src, std::size_t size) {
+  constexpr std::size_t S = V::kSize, kPerStep = 64 / S;
+  const std::size_t full = size / S, head_size = size % S;
+  const V zero = V::splat(0);
+  char head_bytes[S] = {};
+  std::memcpy(head_bytes + S - head_size, src, head_size);
+  const V head = V::load(head_bytes);
+  auto vector_from_end = [&](std::size_t j) {
+    return j < full ? V::load(src + size - (j + 1) * S) : head;
+  };
+  Blocks<V> b{zero, zero, zero, zero, zero, zero};
+  V x = vector_from_end(0);
+  advance(b, x.reversed());
+  V error = ends_open(x);  // nothing follows the end of `src`
+  std::size_t j = 0;
+  // 1. A block of 64 bytes at a time while the vector before it is in memory too. A block of
+  //    ASCII is copied reversed as it is: its only error would be a group left open before it.
+  for (; j + kPerStep < full; j += kPerStep) {
+    V before[kPerStep];  // before[i] is x[j + i + 1]
+    for (std::size_t i = 0; i < kPerStep; ++i) before[i] = vector_from_end(j + i + 1);
+    V any = x;
+    for (std::size_t i = 0; i + 1 < kPerStep; ++i) any = any | before[i];
+    if (any.is_ascii()) {
+      error = error | ends_open(before[kPerStep - 1]);
+      for (std::size_t i = 0; i < kPerStep; ++i) {
+        advance(b, before[i].reversed());
+        b.bytes.store(dst + (j + i) * S);
+      }
+    } else {
+      for (std::size_t i = 0; i < kPerStep; ++i) {
+        error = error | block_errors(i == 0 ? x : before[i - 1], before[i]);
+        advance(b, before[i].reversed());
+        restored(b).store(dst + (j + i) * S);
+      }
+    }
+    x = before[kPerStep - 1];
+  }
+  // 2. The rest a vector at a time, up to the head.
+  for (; j < full; ++j) {
+    const V next = vector_from_end(j + 1);
+    error = error | block_errors(x, next);
+    advance(b, next.reversed());
+    restored(b).store(dst + j * S);
+    x = next;
+  }
+  // 3. The head, whose output is its first head_size bytes.
+  error = error | block_errors(head, zero);
+  advance(b, zero);
+  char out[S];
+  restored(b).store(out);
+  std::memcpy(dst + full * S, out, head_size);
+  return error.is_zero();
+}
+
 // --- Lines ------------------------------------------------------------------------------------
 
 // Bit i is set when block[i] is a line feed, for the 64 bytes at `block`.
@@ -312,6 +384,7 @@ template <typename V>
 }
 
 template <typename V>
-constexpr Kernels kernels{validate<V>, swap_reversed<V>, restore_groups<V>, reverse_lines<V>};
+constexpr Kernels kernels{validate<V>, swap_reversed<V>, restore_groups<V>, reverse_lines<V>,
+                          reverse_valid<V>};
 
 }  // namespace flip::kernels::generic

@@ -42,6 +42,10 @@ void reverse_text_in_place(std::span<char> text) {
   k.restore_groups(t + front_done, back_done - front_done);
 }
 
+bool reverse_valid_text(std::span<const char> text, std::span<char> out) {
+  return kernels::active().reverse_valid(out.data(), text.data(), text.size());
+}
+
 std::size_t reverse_lines_in_place(std::span<char> text) {
   return kernels::active().reverse_lines(text.data(), text.size());
 }

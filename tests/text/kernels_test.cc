@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The validation and reversal kernels of every path this processor runs, checked against
-// simple references on generated texts of every length up to a few hundred bytes, at every
-// alignment, and on texts long enough to be reversed piece by piece.
+// The validation and reversal kernels of every path this processor runs, and the checked
+// reversal that does both at once, checked against simple references on generated texts of
+// every length up to a few hundred bytes, at every alignment, and on texts long enough to be
+// reversed piece by piece.
 
 #include "text/kernels.h"
 
@@ -105,6 +106,10 @@ TEST(KernelsTest, ReversalsMatchReferenceAtEveryLengthAndAlignment) {
           ASSERT_EQ(placed.view(), expected);
           Placed lines(text, align);
           ASSERT_EQ(lines.view().substr(0, k.reverse_lines(lines.data(), n)), expected_lines);
+          // Into another buffer, which takes nothing outside the result.
+          Placed out(std::string(n + 2, '#'), align);
+          ASSERT_TRUE(k.reverse_valid(out.data() + 1, Placed(text, align).data(), n));
+          ASSERT_EQ(out.view(), "#" + expected + "#");
         }
       }
     }
@@ -178,6 +183,19 @@ const char* const kBadPieces[] = {
     "\xF4\x8F\xBF\xBF",
 };
 
+// Validation and the checked reversal, which must reject exactly the same bytes.
+void expect_checks_as_reference(const Kernels& k, std::string_view bytes, std::size_t align,
+                                const char* mix) {
+  const bool valid = reference::decode(bytes).has_value();
+  Placed placed(bytes, align);
+  ASSERT_EQ(k.validate(placed.data(), bytes.size()), valid)
+      << mix << " align " << align << " bytes " << testing::PrintToString(bytes);
+  std::vector<char> out(bytes.size());
+  ASSERT_EQ(k.reverse_valid(out.data(), placed.data(), bytes.size()), valid)
+      << "checked reversal: " << mix << " align " << align << " bytes "
+      << testing::PrintToString(bytes);
+}
+
 TEST(KernelsTest, ValidationMatchesReferenceOnDamagedText) {
   for_each_path([](const Kernels& k) {
     std::uint64_t seed = 13 << 20;
@@ -193,20 +211,37 @@ TEST(KernelsTest, ValidationMatchesReferenceOnDamagedText) {
           for (const std::size_t at : places) {
             std::string damaged = text;
             damaged.replace(std::min(at, damaged.size()), p.size(), p);
-            const std::size_t align = at % kAlignments;
-            Placed placed(damaged, align);
-            ASSERT_EQ(k.validate(placed.data(), damaged.size()),
-                      reference::decode(damaged).has_value())
-                << mix.name << " align " << align << " bytes " << testing::PrintToString(damaged);
+            expect_checks_as_reference(k, damaged, at % kAlignments, mix.name);
           }
         }
         // One byte changed to any value.
         std::string damaged = text + "tail";
         damaged[std::uniform_int_distribution<std::size_t>(0, damaged.size() - 1)(rng)] =
             static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
-        ASSERT_EQ(k.validate(damaged.data(), damaged.size()),
-                  reference::decode(damaged).has_value())
-            << mix.name << " bytes " << testing::PrintToString(damaged);
+        expect_checks_as_reference(k, damaged, 0, mix.name);
+      }
+    }
+  });
+}
+
+// One byte set to a value that breaks or ends a group, at every position of texts a few blocks
+// long: the kernels take blocks of 64 bytes, then vectors, then a padded rest, and an error
+// must be seen at the edges of each as inside them.
+TEST(KernelsTest, ChecksFindABadByteAtEveryPosition) {
+  const unsigned char kBytes[] = {0x80, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED,
+                                  0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 'a',  '\n'};
+  for_each_path([&](const Kernels& k) {
+    std::uint64_t seed = 19 << 20;
+    for (const NamedMix& mix : kMixes) {
+      for (const std::size_t n : {std::size_t{63}, std::size_t{3 * 64 + 17}}) {
+        const std::string text = sample::make_text(mix.mix, n, ++seed);
+        for (std::size_t at = 0; at < n; ++at) {
+          for (const unsigned char b : kBytes) {
+            std::string damaged = text;
+            damaged[at] = static_cast<char>(b);
+            expect_checks_as_reference(k, damaged, at % 3, mix.name);
+          }
+        }
       }
     }
   });
@@ -233,6 +268,9 @@ TEST(KernelsTest, PublicOperationsMatchReferenceOnShortAndLongTexts) {
         std::string lines = text;
         lines.resize(reverse_lines_in_place(lines));
         ASSERT_EQ(lines, reference::reverse_lines(text));
+        std::string checked(n, '\0');
+        ASSERT_TRUE(reverse_valid_text(text, checked));
+        ASSERT_EQ(checked, whole);
         ASSERT_TRUE(is_valid_utf8(text));
       }
     }
