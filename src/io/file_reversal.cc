@@ -85,6 +85,10 @@ bool holds(os::File& file, std::uint64_t end) {
   return info && info->size >= end;
 }
 
+// Bytes that are read into memory to be reversed come in chunks of this size, which stay in the
+// cache between the read and the reversal into the buffer.
+constexpr std::size_t kChunk = 64 * 1024;
+
 // A mapped window holds this many pieces, and never more than `left` bytes.
 constexpr std::size_t kWindowPieces = 4;
 
@@ -163,17 +167,20 @@ class FileReversal::Pass {
   enum class Direction { Forward, Backward };
 
   Pass(FileReversal& reversal, char* buffer, bool may_map)
-      : r_(reversal), buffer_(buffer), mapping_(may_map) {}
+      : r_(reversal), buffer_(buffer), scratch_(new char[kChunk]), mapping_(may_map) {}
 
   char* buffer() { return buffer_; }
-  [[nodiscard]] std::optional<IoFailure> read_piece(std::uint64_t offset, std::size_t size,
-                                                    Direction direction);
+  char* scratch() { return scratch_.get(); }
+  [[nodiscard]] std::optional<IoFailure> read_piece(std::uint64_t offset, std::size_t size);
   [[nodiscard]] std::expected<bool, IoFailure> write_reversed(std::uint64_t begin,
                                                               std::uint64_t end, ByteSink& sink);
   [[nodiscard]] std::optional<IoFailure> write_lines(std::uint64_t begin, std::uint64_t end,
                                                      ByteSink& sink);
 
  private:
+  [[nodiscard]] std::expected<std::size_t, IoFailure> take_reversed(std::uint64_t start,
+                                                                    std::uint64_t end,
+                                                                    bool cut_start);
   void ask_ahead(std::uint64_t offset, std::uint64_t end);
   const char* map_piece(std::uint64_t offset, std::size_t size, Direction direction);
   [[nodiscard]] std::expected<std::uint64_t, IoFailure> find_line_feed(std::uint64_t from,
@@ -181,7 +188,8 @@ class FileReversal::Pass {
 
   FileReversal& r_;
   char* buffer_;
-  bool mapping_;  // until the file turns out not to be mapped
+  std::unique_ptr<char[]> scratch_;  // kChunk bytes, for the reads of take_reversed
+  bool mapping_;                     // until the file turns out not to be mapped
   std::unique_ptr<os::MappedBytes> window_;
   std::uint64_t window_offset_ = 0;
   std::uint64_t asked_from_ = std::numeric_limits<std::uint64_t>::max();
@@ -412,10 +420,11 @@ std::size_t FileReversal::unit_in_result_order(std::size_t i) const {
 // from a page that could not be read. A mapped page that holds the file's new end reads as
 // zeros past it, without a loss, so the file's length is looked at after every piece: a file
 // that became shorter than what was checked fails, wherever it was cut.
-std::optional<IoFailure> FileReversal::Pass::read_piece(std::uint64_t offset, std::size_t size,
-                                                        Direction direction) {
-  if (direction == Direction::Backward) ask_ahead(offset, offset + size);
-  if (const char* mapped = map_piece(offset, size, direction)) {
+//
+// read_piece copies the `size` bytes at `offset` into the buffer as they are, for the forward
+// pass of line mode, which checks them there.
+std::optional<IoFailure> FileReversal::Pass::read_piece(std::uint64_t offset, std::size_t size) {
+  if (const char* mapped = map_piece(offset, size, Direction::Forward)) {
     std::memcpy(buffer_, mapped, size);
     if (!window_->lost()) return r_.still_whole();
     window_.reset();
@@ -490,19 +499,35 @@ std::expected<bool, IoFailure> FileReversal::Pass::write_reversed(std::uint64_t 
                                                                   ByteSink& sink) {
   while (end > begin) {
     const std::uint64_t start = end - begin > r_.piece_ ? end - r_.piece_ : begin;
-    const auto size = static_cast<std::size_t>(end - start);
-    if (auto failure = read_piece(start, size, Direction::Backward)) {
-      return std::unexpected(std::move(*failure));
-    }
-    const std::span<char> read(buffer_, size);
-    const std::size_t skip = start > begin ? first_group_start(read) : 0;
-    const std::span<char> piece = read.subspan(skip);
-    if (!is_valid_utf8({piece.data(), piece.size()})) return failed(kFileChanged);
-    reverse_text_in_place(piece);
-    if (!sink.put(piece)) return false;
-    end = start + skip;
+    auto skip = take_reversed(start, end, start > begin);
+    if (!skip) return std::unexpected(std::move(skip.error()));
+    if (!sink.put({buffer_, static_cast<std::size_t>(end - start) - *skip})) return false;
+    end = start + *skip;
   }
   return true;
+}
+
+// Bytes [start, end) of the file, reversed into the buffer and checked on the way, less the
+// continuation bytes at `start` when `cut_start` (which go with the piece before); returns how
+// many were left out so. From a mapped window where the file is mapped, else read a chunk at a
+// time (read_reversed).
+std::expected<std::size_t, IoFailure> FileReversal::Pass::take_reversed(std::uint64_t start,
+                                                                        std::uint64_t end,
+                                                                        bool cut_start) {
+  const auto size = static_cast<std::size_t>(end - start);
+  ask_ahead(start, end);
+  if (const char* mapped = map_piece(start, size, Direction::Backward)) {
+    const std::size_t skip = cut_start ? first_group_start({mapped, size}) : 0;
+    const bool valid = reverse_valid_text({mapped + skip, size - skip}, {buffer_, size - skip});
+    if (!window_->lost()) {
+      if (!valid) return failed(kFileChanged);
+      if (auto failure = r_.still_whole()) return std::unexpected(std::move(*failure));
+      return skip;
+    }
+    window_.reset();
+    mapping_ = false;
+  }
+  return r_.read_reversed(start, end, buffer_, scratch_.get(), cut_start);
 }
 
 // The lines that begin in [begin, end) (`begin` a line start), in order, a buffer's worth of
@@ -516,7 +541,7 @@ std::optional<IoFailure> FileReversal::Pass::write_lines(std::uint64_t begin, st
   while (pos < end) {
     const std::uint64_t left = end - pos;
     const std::size_t size = left < r_.piece_ ? static_cast<std::size_t>(left) : r_.piece_;
-    if (auto failure = read_piece(pos, size, Direction::Forward)) return failure;
+    if (auto failure = read_piece(pos, size)) return failure;
     std::size_t take = size;
     if (size < left) {
       const auto lf = last_line_feed({buffer_, size});
@@ -527,7 +552,7 @@ std::optional<IoFailure> FileReversal::Pass::write_lines(std::uint64_t begin, st
         // 2. Its terminator, LF or CR LF, stays out of the reversal.
         std::uint64_t line_end = *at;
         if (line_end < end) {
-          if (auto failure = read_piece(line_end - 1, 1, Direction::Forward)) return failure;
+          if (auto failure = read_piece(line_end - 1, 1)) return failure;
           if (buffer_[0] == '\r') --line_end;
         }
         auto whole = write_reversed(pos, line_end, sink);
@@ -556,7 +581,7 @@ std::expected<std::uint64_t, IoFailure> FileReversal::Pass::find_line_feed(std::
   while (from < end) {
     const std::uint64_t left = end - from;
     const std::size_t size = left < r_.piece_ ? static_cast<std::size_t>(left) : r_.piece_;
-    if (auto failure = read_piece(from, size, Direction::Forward)) {
+    if (auto failure = read_piece(from, size)) {
       return std::unexpected(std::move(*failure));
     }
     if (const void* lf = std::memchr(buffer_, '\n', size)) {
@@ -715,8 +740,9 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> first{true};
   std::optional<IoFailure> failure;
-  // Makes unit `i` of the result's order into its slot; false once the ring stopped.
-  auto make = [&](std::size_t i) {
+  // Makes unit `i` of the result's order into its slot, reading through `scratch` (kChunk bytes);
+  // false once the ring stopped.
+  auto make = [&](std::size_t i, char* scratch) {
     Ring::Slot* slot = ring.take(i);
     if (!slot) return false;
     const std::size_t u = unit_in_result_order(i);
@@ -724,7 +750,8 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
     if (end - begin > ring.capacity()) {
       slot->too_large = true;
     } else {
-      slot->failure = reverse_unit(begin, end, result_size(u), slot->bytes.get(), slot->size);
+      slot->failure =
+          reverse_unit(begin, end, result_size(u), slot->bytes.get(), slot->size, scratch);
     }
     ring.fill(i, *slot);
     return true;
@@ -754,7 +781,7 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
         while (!ring.is_ready(i)) {
           std::size_t k = next.load();
           if (k >= count || k >= i + ring.size()) break;
-          if (next.compare_exchange_strong(k, k + 1)) make(k);
+          if (next.compare_exchange_strong(k, k + 1)) make(k, pass.scratch());
         }
         Ring::Slot* slot = ring.ready(i);
         if (!slot) break;
@@ -770,34 +797,63 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
       ring.stop();
       return;
     }
+    const std::unique_ptr<char[]> scratch(new char[kChunk]);
     for (std::size_t i; (i = next++) < count;) {
-      if (!make(i)) return;
+      if (!make(i, scratch.get())) return;
     }
   });
   return failure;
 }
 
-// The bytes [begin, end) of a unit, read into `bytes`, checked and reversed there, `size` of
-// them kept; a result of another size than `expected` means other bytes than the first pass
-// checked.
+// The bytes [begin, end) of a unit, read and checked, reversed into `bytes`, `size` of them
+// kept; a result of another size than `expected` means other bytes than the first pass checked.
 std::optional<IoFailure> FileReversal::reverse_unit(std::uint64_t begin, std::uint64_t end,
                                                     std::uint64_t expected, char* bytes,
-                                                    std::size_t& size) {
+                                                    std::size_t& size, char* scratch) {
   const auto n = static_cast<std::size_t>(end - begin);
-  auto got = file_.read_at(begin, {bytes, n});
-  if (!got) return std::move(got.error());
-  if (*got < n || !is_valid_utf8({bytes, n})) return IoFailure::from_fixed(kFileChanged);
-  if (auto failure = still_whole()) return failure;
   if (mode_ == ReversalMode::Lines) {
+    auto got = file_.read_at(begin, {bytes, n});
+    if (!got) return std::move(got.error());
+    if (*got < n || !is_valid_utf8({bytes, n})) return IoFailure::from_fixed(kFileChanged);
+    if (auto failure = still_whole()) return failure;
     size = reverse_lines_in_place({bytes, n});
     // The unit ends with a line feed, which the reversal dropped: it joins the next line.
     if (n > 0 && end < length_) bytes[size++] = '\n';
   } else {
-    reverse_text_in_place({bytes, n});
+    auto whole = read_reversed(begin, end, bytes, scratch, false);
+    if (!whole) return std::move(whole.error());
     size = n;
   }
   if (size != expected) return IoFailure::from_fixed(kFileChanged);
   return std::nullopt;
+}
+
+// The bytes [begin, end) of the file, which end a sequence, read a chunk at a time into
+// `scratch` (kChunk bytes) and reversed from there into `out`, checked on the way; less the
+// continuation bytes at `begin` when `cut_start`, which are left out and counted in the result.
+// Each chunk but the last is cut before a sequence whose bytes are not all in, and the next one
+// starts with it: the chunks are valid one by one exactly when the whole is.
+std::expected<std::size_t, IoFailure> FileReversal::read_reversed(std::uint64_t begin,
+                                                                  std::uint64_t end, char* out,
+                                                                  char* scratch, bool cut_start) {
+  std::size_t skip = 0;
+  for (std::uint64_t at = begin; at < end;) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - at));
+    auto got = file_.read_at(at, {scratch, size});
+    if (!got) return std::unexpected(std::move(got.error()));
+    if (*got < size) return failed(kFileChanged);
+    const std::size_t from = at == begin && cut_start ? first_group_start({scratch, size}) : 0;
+    if (at == begin) skip = from;
+    const std::size_t cut = at + size == end ? size : complete_sequences_length({scratch, size});
+    // The reversal of the bytes at `at` ends where the result of the bytes after them begins.
+    if (cut < from ||
+        !reverse_valid_text({scratch + from, cut - from}, {out + (end - at - cut), cut - from})) {
+      return failed(kFileChanged);
+    }
+    at += cut;
+  }
+  if (auto failure = still_whole()) return std::unexpected(std::move(*failure));
+  return skip;
 }
 
 }  // namespace flip

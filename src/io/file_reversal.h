@@ -109,7 +109,10 @@ class FileReversal {
   [[nodiscard]] std::optional<IoFailure> still_whole();
   [[nodiscard]] std::optional<IoFailure> reverse_unit(std::uint64_t begin, std::uint64_t end,
                                                       std::uint64_t expected, char* bytes,
-                                                      std::size_t& size);
+                                                      std::size_t& size, char* scratch);
+  [[nodiscard]] std::expected<std::size_t, IoFailure> read_reversed(std::uint64_t begin,
+                                                                    std::uint64_t end, char* out,
+                                                                    char* scratch, bool cut_start);
   [[nodiscard]] std::optional<IoFailure> write_at_offsets(ByteSink& sink);
   [[nodiscard]] std::optional<IoFailure> write_through_ring(ByteSink& sink);
 
