@@ -299,16 +299,41 @@ bool validate(const char* bytes, std::size_t size) {
 
 // --- Checking and reversing at once -----------------------------------------------------------
 
+// The bytes of `x` with the bytes of each group in reverse order, its lead byte last, given
+// the vectors before and after it: reversing that vector then gives its groups in order. Byte k
+// takes the byte at k - back(k) + ahead(k), where back counts the continuation bytes from k
+// back to its group's lead byte and ahead those just after k. The bytes before `x` are those
+// its check looks at too, which the compiler shares.
+template <typename V>
+FLIP_INLINE V group_reversed(V before, V x, V after) {
+  // The masks are 0 or -1 per byte, so adding them counts down.
+  const V cont = continuations(x), cont_after = continuations(after);
+  const V back1 = cont & continuations(prev<1>(x, before));
+  const V back2 = back1 & continuations(prev<2>(x, before));
+  const V next1 = next<1>(cont, cont_after);
+  const V next2 = next1 & next<2>(cont, cont_after);
+  const V next3 = next2 & next<3>(cont, cont_after);
+  const V from = V::lanes(kIota) + (cont + back1 + back2) - (next1 + next2 + next3);  // -3 to 18
+  const V lane_before = V::lane_before(before, x), lane_after = V::lane_after(x, after);
+  if constexpr (requires { V::lookup_around(lane_before, x, lane_after, from); }) {
+    return V::lookup_around(lane_before, x, lane_after, from);
+  } else {
+    return x.lookup(V::lookup_index(from)) |
+           lane_before.lookup(V::lookup_index(from + V::splat(16))) |
+           lane_after.lookup(from - V::splat(16));
+  }
+}
+
 // Writes the scalar values of the `size` bytes at `src` in reverse order to `dst`, which does
 // not overlap them, checking them on the way: false when they are not well-formed UTF-8, and
 // `dst` then holds other bytes. Each byte of `src` is loaded once, into the vector that is both
 // checked and written, so what is written is what was checked even while another process
 // changes `src` (a mapped file).
 //
-// The vectors of `src` are taken from its end: x[j] ends at size - j * S, and its bytes
-// reversed are the output vector at j * S. The first size % S bytes, padded before with zeros,
-// make the last vector, x[full]; zeros follow. x[j + 1] is the vector before x[j], which its
-// check needs, and the output vector after x[j]'s, which its restoring needs.
+// The vectors of `src` are taken from its end: x[j] ends at size - j * S, and its bytes, each
+// group turned around and then all reversed, are the output vector at j * S. The first
+// size % S bytes, padded before with zeros, make the last vector, x[full]. x[j + 1] is the
+// vector before x[j], which its check needs, and x[j - 1] the one after it.
 template <typename V>
 bool reverse_valid(char* dst, const char* src, std::size_t size) {
   constexpr std::size_t S = V::kSize, kPerStep = 64 / S;
@@ -320,46 +345,43 @@ bool reverse_valid(char* dst, const char* src, std::size_t size) {
   auto vector_from_end = [&](std::size_t j) {
     return j < full ? V::load(src + size - (j + 1) * S) : head;
   };
-  Blocks<V> b{zero, zero, zero, zero, zero, zero};
-  V x = vector_from_end(0);
-  advance(b, x.reversed());
+  V after = zero, x = vector_from_end(0);
   V error = ends_open(x);  // nothing follows the end of `src`
   std::size_t j = 0;
   // 1. A block of 64 bytes at a time while the vector before it is in memory too. A block of
   //    ASCII is copied reversed as it is: its only error would be a group left open before it.
   for (; j + kPerStep < full; j += kPerStep) {
-    V before[kPerStep];  // before[i] is x[j + i + 1]
-    for (std::size_t i = 0; i < kPerStep; ++i) before[i] = vector_from_end(j + i + 1);
-    V any = x;
-    for (std::size_t i = 0; i + 1 < kPerStep; ++i) any = any | before[i];
+    V v[kPerStep + 1];  // v[i] is x[j + i]
+    v[0] = x;
+    for (std::size_t i = 1; i <= kPerStep; ++i) v[i] = vector_from_end(j + i);
+    V any = v[0];
+    for (std::size_t i = 1; i < kPerStep; ++i) any = any | v[i];
     if (any.is_ascii()) {
-      error = error | ends_open(before[kPerStep - 1]);
-      for (std::size_t i = 0; i < kPerStep; ++i) {
-        advance(b, before[i].reversed());
-        b.bytes.store(dst + (j + i) * S);
-      }
+      error = error | ends_open(v[kPerStep]);
+      for (std::size_t i = 0; i < kPerStep; ++i) v[i].reversed().store(dst + (j + i) * S);
     } else {
       for (std::size_t i = 0; i < kPerStep; ++i) {
-        error = error | block_errors(i == 0 ? x : before[i - 1], before[i]);
-        advance(b, before[i].reversed());
-        restored(b).store(dst + (j + i) * S);
+        error = error | block_errors(v[i], v[i + 1]);
+        group_reversed(v[i + 1], v[i], i == 0 ? after : v[i - 1])
+            .reversed()
+            .store(dst + (j + i) * S);
       }
     }
-    x = before[kPerStep - 1];
+    after = v[kPerStep - 1];
+    x = v[kPerStep];
   }
   // 2. The rest a vector at a time, up to the head.
   for (; j < full; ++j) {
-    const V next = vector_from_end(j + 1);
-    error = error | block_errors(x, next);
-    advance(b, next.reversed());
-    restored(b).store(dst + j * S);
-    x = next;
+    const V before = vector_from_end(j + 1);
+    error = error | block_errors(x, before);
+    group_reversed(before, x, after).reversed().store(dst + j * S);
+    after = x;
+    x = before;
   }
   // 3. The head, whose output is its first head_size bytes.
   error = error | block_errors(head, zero);
-  advance(b, zero);
   char out[S];
-  restored(b).store(out);
+  group_reversed(zero, head, after).reversed().store(out);
   std::memcpy(dst + full * S, out, head_size);
   return error.is_zero();
 }
