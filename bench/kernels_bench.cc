@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Throughput of validation, both reversals and the checked reversal on each generated corpus
-// and with each kernel path, beside memcpy of the same bytes in the same run.
+// Throughput of validation, both reversals, the checked reversal and the count of CR LF pairs
+// on each generated corpus and with each kernel path, beside memcpy of the same bytes in the
+// same run.
 //
 //   build/bench/bench/flip_bench --benchmark_filter=mixed
 
@@ -12,6 +13,7 @@
 
 #include "corpus.h"
 #include "text/kernels.h"
+#include "text/line_breaks.h"
 #include "text/reverse.h"
 #include "text/utf8.h"
 
@@ -72,6 +74,12 @@ void run_reverse_valid_text(benchmark::State& state, CorpusKind kind) {
   set_bytes(state, text.size());
 }
 
+void run_crlf_pairs(benchmark::State& state, CorpusKind kind) {
+  const std::string& text = corpus(kind);
+  for (auto _ : state) benchmark::DoNotOptimize(crlf_pairs(text, '\0'));
+  set_bytes(state, text.size());
+}
+
 void run_reverse_lines_in_place(benchmark::State& state, CorpusKind kind) {
   const std::string& original = corpus(kind);
   std::string text = original;
@@ -99,6 +107,7 @@ constexpr Operation kOperations[] = {
     {"reverse_text_in_place", run_reverse_text_in_place, true},
     {"reverse_valid_text", run_reverse_valid_text, true},
     {"reverse_lines_in_place", run_reverse_lines_in_place, true},
+    {"crlf_pairs", run_crlf_pairs, true},
 };
 
 void register_all() {

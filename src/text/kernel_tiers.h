@@ -43,6 +43,7 @@ namespace flip::kernels {
 namespace portable {
 extern const Kernels kKernels;
 void swap_reversed(char* front, char* back, std::size_t size);
+std::uint64_t crlf_pairs(const char* bytes, std::size_t size, char before);
 }  // namespace portable
 
 // Writes the `size` bytes at `src`, fewer than 8, in reverse order to `dst`, which lies at or

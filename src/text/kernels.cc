@@ -151,7 +151,16 @@ bool reverse_valid(char* dst, const char* src, std::size_t size) {
   return true;
 }
 
-const Kernels kKernels{validate, swap_reversed, restore_groups, reverse_lines, reverse_valid};
+// A branch-free loop over whole bytes.
+std::uint64_t crlf_pairs(const char* bytes, std::size_t size, char before) {
+  if (size == 0) return 0;
+  std::uint64_t pairs = (before == '\r') & (bytes[0] == '\n');
+  for (std::size_t i = 1; i < size; ++i) pairs += (bytes[i] == '\n') & (bytes[i - 1] == '\r');
+  return pairs;
+}
+
+const Kernels kKernels{validate,      swap_reversed, restore_groups,
+                       reverse_lines, reverse_valid, crlf_pairs};
 
 }  // namespace portable
 

@@ -48,6 +48,9 @@ struct Kernels {
   // at `dst`, when they are not (reverse_valid_text). What is written is what was checked, even
   // while another process changes the bytes at `src`.
   bool (*reverse_valid)(char* dst, const char* src, std::size_t size);
+  // The line feeds among the `size` bytes at `bytes` that follow a carriage return, `before`
+  // being the byte before them (crlf_pairs).
+  std::uint64_t (*crlf_pairs)(const char* bytes, std::size_t size, char before);
 };
 
 // The kernels the public operations run.

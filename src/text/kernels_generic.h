@@ -388,15 +388,43 @@ bool reverse_valid(char* dst, const char* src, std::size_t size) {
 
 // --- Lines ------------------------------------------------------------------------------------
 
-// Bit i is set when block[i] is a line feed, for the 64 bytes at `block`.
+// Bit i is set when block[i] is `byte`, for the 64 bytes at `block`.
 template <typename V>
-std::uint64_t line_feeds(const char* block) {
-  const V lf = V::splat('\n');
+FLIP_INLINE std::uint64_t bytes_equal_to(const char* block, std::uint8_t byte) {
+  const V b = V::splat(byte);
   std::uint64_t found = 0;
   for (std::size_t i = 0; i < 64 / V::kSize; ++i) {
-    found |= std::uint64_t{V::equal(V::load(block + i * V::kSize), lf).bits()} << (i * V::kSize);
+    found |= std::uint64_t{V::equal(V::load(block + i * V::kSize), b).bits()} << (i * V::kSize);
   }
   return found;
+}
+
+template <typename V>
+std::uint64_t line_feeds(const char* block) {
+  return bytes_equal_to<V>(block, '\n');
+}
+
+// The set bits of `w`, without the instruction that not every processor of a tier has.
+FLIP_INLINE std::uint64_t count_bits(std::uint64_t w) {
+  w -= (w >> 1) & 0x5555555555555555u;
+  w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+  w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (w * 0x0101010101010101u) >> 56;
+}
+
+// The line feeds among the `size` bytes at `bytes` that follow a carriage return, `before`
+// being the byte before them; 64 bytes at a time, the rest by the portable kernel.
+template <typename V>
+std::uint64_t crlf_pairs(const char* bytes, std::size_t size, char before) {
+  std::uint64_t pairs = 0, cr_before = before == '\r';
+  std::size_t i = 0;
+  for (; size - i >= 64; i += 64) {
+    const std::uint64_t lf = bytes_equal_to<V>(bytes + i, '\n');
+    const std::uint64_t cr = bytes_equal_to<V>(bytes + i, '\r');
+    pairs += count_bits(lf & ((cr << 1) | cr_before));
+    cr_before = cr >> 63;
+  }
+  return pairs + portable::crlf_pairs(bytes + i, size - i, i > 0 ? bytes[i - 1] : before);
 }
 
 // Flattened, so that the kernels the loop calls for every line are inlined into it.
@@ -406,7 +434,7 @@ template <typename V>
 }
 
 template <typename V>
-constexpr Kernels kernels{validate<V>, swap_reversed<V>, restore_groups<V>, reverse_lines<V>,
-                          reverse_valid<V>};
+constexpr Kernels kernels{validate<V>,      swap_reversed<V>, restore_groups<V>,
+                          reverse_lines<V>, reverse_valid<V>, crlf_pairs<V>};
 
 }  // namespace flip::kernels::generic

@@ -247,6 +247,38 @@ TEST(KernelsTest, ChecksFindABadByteAtEveryPosition) {
   });
 }
 
+// The CR LF pairs that every path counts, against a plain count: in generated texts at every
+// length and alignment, and a pair at every place around the blocks of 64 bytes.
+TEST(KernelsTest, CrlfPairsMatchAPlainCount) {
+  auto plain_count = [](std::string_view bytes, char before) {
+    std::uint64_t pairs = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      pairs += bytes[i] == '\n' && (i > 0 ? bytes[i - 1] : before) == '\r';
+    }
+    return pairs;
+  };
+  std::vector<std::string> texts;
+  std::uint64_t seed = 23 << 20;
+  for (const NamedMix& mix : kMixes) {
+    for (std::size_t n = 0; n <= kMaxShort; ++n)
+      texts.push_back(sample::make_text(mix.mix, n, ++seed));
+  }
+  for (std::size_t at = 0; at <= 200; ++at) {
+    texts.push_back(std::string(at, 'a') + "\r\n" + std::string(200 - at, '\r'));
+  }
+  for_each_path([&](const Kernels& k) {
+    for (const std::string& text : texts) {
+      for (const char before : {'\r', '\n'}) {
+        const std::size_t align = text.size() % kAlignments;
+        Placed placed(text, align);
+        ASSERT_EQ(k.crlf_pairs(placed.data(), text.size(), before), plain_count(text, before))
+            << "before " << int{before} << " align " << align << " text "
+            << testing::PrintToString(text);
+      }
+    }
+  });
+}
+
 // The public operations with each path active; lengths around the pieces that whole-text and
 // line reversal work in, so that groups straddle the cuts.
 TEST(KernelsTest, PublicOperationsMatchReferenceOnShortAndLongTexts) {
