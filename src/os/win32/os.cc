@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "os/std_stream_file.h"
 #include "os/win32/format_message.h"
 #include "os/win32/pty_pipe_name.h"
+#include "os/win32/read_ahead.h"
 #include "os/win32/windows_codes.h"
 #include "os/win32/windows_paths.h"
 #include "text/utf8.h"
@@ -360,7 +362,9 @@ class Win32File final : public RawFile {
   Win32File(HANDLE h, Ownership ownership, bool console = false)
       : h_(h), ownership_(ownership), console_(console) {}
   ~Win32File() override {
-    if (h_ != nullptr && ownership_ == Ownership::Owned) ::CloseHandle(h_);
+    if (h_ == nullptr || ownership_ == Ownership::Borrowed) return;
+    if (asked_ahead_) wait_for_read_ahead();
+    ::CloseHandle(h_);
   }
 
   // Devices (NUL, CON, COM1) and pipes are not disk files: they have no size to trust and
@@ -409,6 +413,14 @@ class Win32File final : public RawFile {
     return got;
   }
 
+  // The system reads ahead of a file read forwards by itself, but not of one read backwards a
+  // piece at a time, which would wait on the disk for every piece: the bytes asked for are
+  // fetched while the caller goes on.
+  void will_need(std::uint64_t offset, std::uint64_t size) override {
+    asked_ahead_.store(true, std::memory_order_relaxed);
+    read_ahead(h_, offset, size, system_prefetch_memory());
+  }
+
   std::expected<std::size_t, IoFailure> write(std::span<const std::string_view> pieces) override {
     return console_ ? write_console(h_, pieces) : write_gathered(h_, pieces);
   }
@@ -455,8 +467,10 @@ class Win32File final : public RawFile {
     return IoFailure::from_os_code(static_cast<std::int32_t>(code));
   }
 
+  // A view of the file mapped to read it ahead would keep it from being made shorter.
   std::optional<IoFailure> set_end_of_file(std::uint64_t size) override {
     if (size > kMaxOffset) return IoFailure::from_os_code(ERROR_FILE_TOO_LARGE);
+    wait_for_read_ahead();
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
     if (!::SetFileInformationByHandle(h_, FileEndOfFileInfo, &end, sizeof end)) {
@@ -470,10 +484,12 @@ class Win32File final : public RawFile {
     return std::nullopt;
   }
 
-  // The handle is released even when CloseHandle reports a failure. A borrowed one stays open.
+  // The handle is released even when CloseHandle reports a failure, once no read ahead uses it.
+  // A borrowed one stays open.
   std::optional<IoFailure> close() override {
     HANDLE h = std::exchange(h_, nullptr);
     if (ownership_ == Ownership::Borrowed) return std::nullopt;
+    if (asked_ahead_) wait_for_read_ahead();
     if (!::CloseHandle(h)) return last_error();
     return std::nullopt;
   }
@@ -482,6 +498,7 @@ class Win32File final : public RawFile {
   HANDLE h_;
   Ownership ownership_;
   bool console_;
+  std::atomic<bool> asked_ahead_{false};  // whether read ahead may still use the handle
 };
 
 std::expected<File, IoFailure> open_file(const OsString& path, DWORD access, DWORD disposition) {

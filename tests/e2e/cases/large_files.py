@@ -268,7 +268,33 @@ def _threads_cases():
     return cases
 
 
-CASES = CHANGED_WHILE_WRITTEN + SPARSE_IN_MEMORY + _threads_cases() + [
+# A file read backwards over more than the window asked for ahead of the reader (four pieces:
+# 4 MiB on POSIX, 16 MiB on Windows): a line longer than a piece, ended by CR LF, so that a
+# rewrite in place of its lines leaves a shorter file, then more than a window of short lines.
+_BEYOND = {}
+
+
+def _beyond(key):
+    if not _BEYOND:
+        _BEYOND["text"] = ("\u4e2dk\U0001F601" * 700000 + "\r\n").encode() + MIXED * 8
+        _BEYOND["whole"] = reverse_text(_BEYOND["text"])
+        _BEYOND["lines"] = reverse_lines(_BEYOND["text"])
+    return _BEYOND[key]
+
+
+def _write_beyond(ctx):
+    with open(ctx.path("long.txt"), "wb") as f:
+        f.write(_beyond("text"))
+
+
+BEYOND_THE_WINDOW = [
+    Case("beyond_the_window_asked_ahead_whole", ["-f", "long.txt", "-o", "out.txt"],
+         setup=_write_beyond, files_after={"out.txt": lambda ctx: _beyond("whole")}, timeout=60),
+    Case("beyond_the_window_asked_ahead_lines_in_place", ["-f", "long.txt", "-l", "-o", "long.txt"],
+         setup=_write_beyond, files_after={"long.txt": lambda ctx: _beyond("lines")}, timeout=60),
+]
+
+CASES = CHANGED_WHILE_WRITTEN + SPARSE_IN_MEMORY + _threads_cases() + BEYOND_THE_WINDOW + [
     Case("large_file_whole", ["-f", "in.txt"], files={"in.txt": MIXED},
          stdout=reverse_text(MIXED) + b"\n"),
     Case("large_file_lines", ["-f", "in.txt", "-l"], files={"in.txt": MIXED},

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "os/file_system.h"
 #include "os/os.h"
@@ -205,6 +207,49 @@ TEST_F(Win32Test, MakesRenamesFlushesAndRemovesAFileBesideAnother) {
   auto gone = fs.open_for_reading(OsString(done));
   ASSERT_FALSE(gone);
   EXPECT_EQ(os_code(gone.error()), 2);
+}
+
+// Asking for bytes ahead changes nothing, wherever the range lies and whatever the file can do:
+// the bytes read after it are the file's, and a file open for reading and writing can be cut at
+// once, with no view of it left mapped.
+TEST_F(Win32Test, AskingAheadLeavesTheFileAsItWas) {
+  FileSystem& fs = system_file_system();
+  const std::string file = path("f.txt"), empty = path("empty.txt"), fresh = path("fresh.txt");
+  made(file);
+  made(empty);
+  made(fresh);
+  std::string bytes;
+  for (int i = 0; bytes.size() < 300000; ++i) bytes += "line " + std::to_string(i) + " \xc3\xa9\n";
+  ASSERT_FALSE(write_all(OsString(file), bytes));
+  ASSERT_FALSE(write_all(OsString(empty), ""));
+  const std::uint64_t length = bytes.size(), all = std::numeric_limits<std::uint64_t>::max();
+  const std::pair<std::uint64_t, std::uint64_t> ranges[] = {
+      {0, length},         {70001, 100000}, {length - 1, 1}, {length - 10, 4096}, {length, 4096},
+      {length + 65536, 1}, {1000, 0},       {0, all},        {all, all}};
+  for (const std::string& name : {file, empty}) {
+    auto reading = fs.open_for_reading(OsString(name));
+    ASSERT_TRUE(reading);
+    auto writing = fs.open_existing_for_writing(OsString(name));
+    ASSERT_TRUE(writing);
+    for (const auto& [offset, size] : ranges) {
+      reading->will_need(offset, size);
+      writing->will_need(offset, size);
+    }
+    EXPECT_EQ(reading->info()->size, name == file ? length : 0);
+  }
+  EXPECT_EQ(read_all(OsString(file)), bytes);
+  EXPECT_EQ(read_all(OsString(empty)), "");
+  auto null = fs.open_for_reading(OsString("NUL"));
+  ASSERT_TRUE(null);
+  null->will_need(0, 4096);
+
+  auto both = fs.create_new(OsString(fresh));
+  ASSERT_TRUE(both);
+  ASSERT_FALSE(both->write_all(std::string_view(bytes)).failure);
+  both->will_need(0, length);
+  EXPECT_FALSE(both->set_end_of_file(10));
+  EXPECT_FALSE(both->close());
+  EXPECT_EQ(read_all(OsString(fresh)), bytes.substr(0, 10));
 }
 
 TEST(Win32ProcessTest, CriticalErrorsFailWithoutADialogAndKeepTheOtherModes) {
