@@ -72,6 +72,11 @@ extern const Kernels kKernels;
 }
 namespace avx2 {
 extern const Kernels kKernels;
+// For the AVX-512 tier too (kernels_avx512.cc).
+std::size_t reverse_lines(char* text, std::size_t size);
+}  // namespace avx2
+namespace avx512 {
+extern const Kernels kKernels;
 }
 namespace neon {
 extern const Kernels kKernels;
@@ -81,6 +86,7 @@ extern const Kernels kKernels;
 namespace x86 {
 bool has_ssse3();
 bool has_avx2();
+bool has_avx512();
 }  // namespace x86
 
 }  // namespace flip::kernels

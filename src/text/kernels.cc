@@ -184,6 +184,7 @@ constexpr Tier kTiers[] = {
 #if defined(__x86_64__)
     {KernelPath::Ssse3, "ssse3", &ssse3::kKernels, x86::has_ssse3},
     {KernelPath::Avx2, "avx2", &avx2::kKernels, x86::has_avx2},
+    {KernelPath::Avx512, "avx512", &avx512::kKernels, x86::has_avx512},
 #elif defined(__aarch64__)
     {KernelPath::Neon, "neon", &neon::kKernels, always},
 #endif

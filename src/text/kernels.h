@@ -27,6 +27,7 @@ enum class KernelPath {
   Portable,  // plain C++, any processor
   Ssse3,     // x86-64 with SSSE3 (16-byte vectors with byte shuffles), chosen at run time
   Avx2,      // x86-64 with AVX2 (32-byte vectors), chosen at run time
+  Avx512,    // x86-64 with AVX-512 F and BW (64-byte vectors), chosen at run time
   Neon,      // AArch64, whose processors all have NEON (16-byte vectors)
 };
 
@@ -63,7 +64,7 @@ bool select_path(KernelPath path);
 // The paths this processor can run, the portable one first and the best one last.
 std::span<const KernelPath> available_paths();
 
-// "portable", "ssse3", "avx2", "neon"; "unknown" for a path this build does not have.
+// "portable", "ssse3", "avx2", "avx512", "neon"; "unknown" for a path this build does not have.
 std::string_view path_name(KernelPath path);
 
 // Reverses the bytes of a range in place.
