@@ -20,17 +20,6 @@ RunOutcome written_unless(std::optional<IoFailure> failure) {
   return Written{};
 }
 
-// Hands the pieces of a reversal to standard output; a failed write stops the reversal.
-class StdoutSink final : public ByteSink {
- public:
-  bool put(std::span<const char> bytes) override {
-    const std::string_view pieces[] = {{bytes.data(), bytes.size()}};
-    failure = os::write_std(os::StdStream::Output, pieces);
-    return !failure;
-  }
-  std::optional<IoFailure> failure;
-};
-
 // A standard stream failed while the result or the first error line was printed: a short
 // report instead of the usual exit stage.
 int report_print_failure(std::string_view stream, const IoFailure& failure) {
@@ -72,18 +61,19 @@ int print_text(std::string_view text) {
 }
 
 // Prints the reversal of a checked file as it is made, and the line feed after it.
-int print_reversal(CheckedInput& input) {
+int print_reversal(FileRun& file_run, CheckedInput& input) {
   os::enlarge_std_pipe(os::StdStream::Output, os::file_piece_size());
-  StdoutSink sink;
-  auto read_failure = input.write_to(sink);
-  if (sink.failure) return report_print_failure("stdout", *sink.failure);
-  if (read_failure) return report_failure({std::move(*read_failure)});
+  auto failures = file_run.print_reversal(input);
+  if (failures.write) return report_print_failure("stdout", *failures.write);
+  if (failures.read) return report_failure({std::move(*failures.read)});
   return print_text("");
 }
 
-int report(RunOutcome& outcome) {
+int report(RunOutcome& outcome, FileRun& file_run) {
   if (auto* print = std::get_if<Print>(&outcome)) return print_text(print->text.view());
-  if (auto* print = std::get_if<PrintReversal>(&outcome)) return print_reversal(print->input);
+  if (auto* print = std::get_if<PrintReversal>(&outcome)) {
+    return print_reversal(file_run, print->input);
+  }
   if (auto* failed = std::get_if<Failed>(&outcome)) return report_failure(*failed);
   return kExitSuccess;
 }
@@ -119,7 +109,7 @@ int process_main(std::span<const OsString> args) {
   // The run outlives its report: interrupts that a rewrite holds act once it is written.
   FileRun file_run;
   RunOutcome outcome = run(*cli, file_run);
-  return report(outcome);
+  return report(outcome, file_run);
 }
 
 }  // namespace flip

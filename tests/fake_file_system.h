@@ -76,9 +76,14 @@ struct FakeFile {
   bool space_promised = true;   // false: reserve_exactly says Unsupported, as for a sparse file
   os::FileTime modified{1, 0};  // the times that info reports
   os::FileTime changed{1, 0};
-  std::string contents;          // the file's bytes: what writes and cuts leave
-  std::vector<std::string> log;  // "reserve 5", "write 3", "end of file 3", "close", ...
-  bool log_bytes = false;        // writes are logged with their bytes: write "abc"
+  std::string contents;  // the file's bytes: what writes and cuts leave
+  // Where the position of a handle opened on the file starts: 0, or, for a standard stream that
+  // the parent handed over, wherever it stood.
+  std::uint64_t opened_at = 0;
+  bool appends = false;            // opened for appending: every write lands at the end
+  std::int32_t position_code = 0;  // not 0: the query of the position fails with this code
+  std::vector<std::string> log;    // "reserve 5", "write 3", "end of file 3", "close", ...
+  bool log_bytes = false;          // writes are logged with their bytes: write "abc"
 
   // Makes the file `size` bytes long, as another process's cut would, mappings included (cut).
   void cut(std::size_t size);
@@ -150,7 +155,7 @@ class ScriptedFile final : public os::RawFile {
   explicit ScriptedFile(FakeFile& file) : ScriptedFile(file, file.log, "") {}
   // Logs into `log`, each entry after `prefix`.
   ScriptedFile(FakeFile& file, std::vector<std::string>& log, std::string prefix)
-      : file_(file), log_(log), prefix_(std::move(prefix)) {}
+      : file_(file), log_(log), prefix_(std::move(prefix)), position_(file.opened_at) {}
 
   std::expected<os::FileInfo, IoFailure> info() override {
     std::lock_guard lock(mutex_);
@@ -206,6 +211,7 @@ class ScriptedFile final : public os::RawFile {
     }
     Call call = next(file_.writes, Call());
     if (auto failure = failure_of(call)) return std::unexpected(std::move(*failure));
+    if (file_.appends) position_ = file_.contents.size();
     std::size_t n = 0;
     for (const std::string_view piece : pieces) {
       const std::size_t taken = std::min(call.accept - n, piece.size());
@@ -219,17 +225,29 @@ class ScriptedFile final : public os::RawFile {
     log(file_.log_bytes ? "write \"" + written + "\"" : "write " + std::to_string(n));
     return n;
   }
-  // Follows the script of `writes` too, at `offset` of `contents`; from any thread.
+  // Follows the script of `writes` too, at `offset` of `contents` (at its end for a file opened
+  // for appending, as Linux's pwrite does); from any thread.
   std::expected<std::size_t, IoFailure> write_at(std::uint64_t offset,
                                                  std::span<const char> bytes) override {
     std::lock_guard lock(mutex_);
     Call call = next(file_.writes, Call());
     if (auto failure = failure_of(call)) return std::unexpected(std::move(*failure));
+    if (file_.appends) offset = file_.contents.size();
     const std::size_t n = std::min(call.accept, bytes.size());
     if (file_.contents.size() < offset + n) file_.contents.resize(offset + n);
     std::copy_n(bytes.begin(), n, file_.contents.begin() + static_cast<std::ptrdiff_t>(offset));
     log("write at " + std::to_string(offset) + " " + std::to_string(n));
     return n;
+  }
+  std::expected<os::WritePosition, IoFailure> write_position() override {
+    if (file_.position_code != 0)
+      return std::unexpected(IoFailure::from_os_code(file_.position_code));
+    return os::WritePosition{position_, file_.appends};
+  }
+  std::optional<IoFailure> set_position(std::uint64_t offset) override {
+    position_ = static_cast<std::size_t>(offset);
+    log("position " + std::to_string(offset));
+    return std::nullopt;
   }
   std::optional<IoFailure> reserve(std::uint64_t size) override {
     Call call = next(file_.reserves, Call());
@@ -280,7 +298,7 @@ inline os::File scripted(FakeFile& file) {
 // finds the name taken (kind AlreadyExists). With two files, every file opened for reading is
 // the first and every file opened for writing the second. Every call on the file system is
 // logged in the log of the file opened for writing. The standard streams are scripted files
-// of their own, which are not disk files.
+// of their own, by default not disk files, each opened when it is first asked for.
 class FakeFileSystem final : public os::FileSystem {
  public:
   explicit FakeFileSystem(FakeFile& file, FakeFile* made = nullptr)
@@ -338,7 +356,10 @@ class FakeFileSystem final : public os::FileSystem {
   }
   void keep_on_interrupt() override { log("keep on interrupt"); }
   os::File& std_stream(os::StdStream stream) override {
-    return stream == os::StdStream::Output ? output_stream_ : error_stream_;
+    const bool output_stream = stream == os::StdStream::Output;
+    std::optional<os::File>& opened = output_stream ? output_stream_ : error_stream_;
+    if (!opened) opened = scripted(output_stream ? output : error);
+    return *opened;
   }
 
   // Where the made file is now, if it was made and not removed.
@@ -358,8 +379,8 @@ class FakeFileSystem final : public os::FileSystem {
   FakeFile* written_;
   FakeFile* made_ = nullptr;
   std::optional<std::string> made_path_;
-  os::File output_stream_ = scripted(output);
-  os::File error_stream_ = scripted(error);
+  std::optional<os::File> output_stream_;
+  std::optional<os::File> error_stream_;
 };
 
 // The system code of an OsCode failure, or -1 for any other.

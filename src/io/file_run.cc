@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "io/checked_input.h"
+#include "io/file_sink.h"
 #include "io/in_place_rewrite.h"
 #include "io/output_file.h"
 
@@ -50,6 +51,17 @@ std::optional<IoFailure> FileRun::write_reversal(const OsString& input, Reversal
 std::expected<CheckedInput, IoFailure> FileRun::check_to_print(
     const OsString& input, ReversalMode mode, const std::optional<os::FileIdentity>& printed_to) {
   return CheckedInput::check(file_system_, input, mode, printed_to);
+}
+
+// The room for the result comes first, as for an output file. Where there is none (a full disk, a
+// file-size limit), the pieces go in order instead, so that the stream takes what fits before
+// the writes fail.
+FileRun::PrintFailures FileRun::print_reversal(CheckedInput& input) {
+  os::File& out = file_system_.std_stream(os::StdStream::Output);
+  FileSink sink(out);
+  if (fills_from_start(out) && !out.reserve(input.length())) sink.place_at_offsets();
+  auto read_failure = input.write_to(sink);
+  return {std::move(read_failure), sink.finish()};
 }
 
 }  // namespace flip

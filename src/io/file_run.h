@@ -9,6 +9,7 @@
 //      the result; the input itself is rewritten in place (see rewrite_in_place); one name
 //      given for both that was re-pointed in between, to another file or to none, fails with
 //      "file changed while it was read" before anything is written or made.
+//   3. Printed, the result goes to standard output from where it stands (see FileSink).
 //
 //   FileRun run;
 //   auto failure = run.write_reversal(input, ReversalMode::Lines, output);
@@ -43,6 +44,15 @@ class FileRun {
   // file that standard output writes into, when it is a file on a disk.
   [[nodiscard]] std::expected<CheckedInput, IoFailure> check_to_print(
       const OsString& input, ReversalMode mode, const std::optional<os::FileIdentity>& printed_to);
+  // What stopped a printed reversal: a read of the input, a write of standard output, or both.
+  struct PrintFailures {
+    std::optional<IoFailure> read;
+    std::optional<IoFailure> write;
+  };
+  // The reversal of the checked input, printed on standard output as it is made. A fresh file
+  // there (see fills_from_start) takes it at its offsets, as an output file does; at the end,
+  // and after a failure, the stream stands after the part of the result it holds.
+  [[nodiscard]] PrintFailures print_reversal(CheckedInput& input);
 
  private:
   os::FileSystem& file_system_;

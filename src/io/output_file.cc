@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "io/output_file.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace flip {
@@ -23,12 +22,13 @@ std::expected<OutputFile, IoFailure> OutputFile::opened(std::expected<os::File, 
   return OutputFile(std::move(*file), *info);
 }
 
-OutputFile::OutputFile(os::File file, os::FileInfo info) : file_(std::move(file)), info_(info) {}
+OutputFile::OutputFile(os::File file, os::FileInfo info)
+    : file_(std::make_unique<os::File>(std::move(file))), info_(info), sink_(*file_) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::move(other.file_)),
       info_(other.info_),
-      written_(other.written_),
+      sink_(std::move(other.sink_)),
       failure_(std::move(other.failure_)),
       begun_(other.begun_),
       finished_(std::exchange(other.finished_, true)) {}
@@ -39,7 +39,9 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::begin(std::uint64_t length) {
   if (info_.is_disk_file) failure_ = make_room(length);
-  return begun_ = !failure_;
+  if (failure_) return false;
+  if (fills_from_start(*file_)) sink_.place_at_offsets();
+  return begun_ = true;
 }
 
 // 1. The room for the result, the old contents still whole.
@@ -47,56 +49,39 @@ bool OutputFile::begin(std::uint64_t length) {
 //    file held at least the room reserved in step 1). Without it the writes find their room
 //    only as they go, which took one and a half times as long over a large file.
 std::optional<IoFailure> OutputFile::make_room(std::uint64_t length) {
-  if (auto failure = file_.reserve(length)) return failure;
+  if (auto failure = file_->reserve(length)) return failure;
   if (info_.size == 0) return std::nullopt;
-  if (auto failure = file_.set_end_of_file(0)) return failure;
-  return file_.reserve(length);
+  if (auto failure = file_->set_end_of_file(0)) return failure;
+  return file_->reserve(length);
 }
 
 bool OutputFile::put(std::span<const char> bytes) {
-  if (failure_ || !begun_) return false;
-  auto outcome = file_.write_all(bytes);
-  written_ += outcome.written;
-  failure_ = std::move(outcome.failure);
-  return !failure_;
+  return begun_ && sink_.put(bytes);
 }
 
 bool OutputFile::takes_offsets() const {
-  return begun_ && info_.is_disk_file;
+  return begun_ && sink_.takes_offsets();
 }
 
 bool OutputFile::put_at(std::uint64_t offset, std::span<const char> bytes) {
-  {
-    std::lock_guard lock(*placing_);
-    if (failure_ || !begun_) return false;
-    placed_ = true;
-  }
-  auto outcome = file_.write_all_at(offset, bytes);
-  std::lock_guard lock(*placing_);
-  placed_end_ = std::max(placed_end_, offset + outcome.written);
-  if (outcome.failure && !failure_) failure_ = std::move(outcome.failure);
-  return !failure_;
+  return begun_ && sink_.put_at(offset, bytes);
 }
 
 void OutputFile::complete_to(std::uint64_t size) {
-  written_ = size;
+  sink_.complete_to(size);
 }
 
 os::File OutputFile::release() && {
   finished_ = true;
-  return std::move(file_);
+  return std::move(*file_);
 }
 
 std::optional<IoFailure> OutputFile::finish() {
   finished_ = true;
-  // Pieces put at their offsets past the complete part go.
-  if (placed_ && placed_end_ > written_) {
-    auto cut = file_.set_end_of_file(written_);
-    if (!failure_) failure_ = std::move(cut);
-  }
-  auto closed = file_.close();
-  if (!failure_) failure_ = std::move(closed);
-  return std::move(failure_);
+  std::optional<IoFailure> failure = std::move(failure_);
+  if (begun_) failure = sink_.finish();
+  auto closed = file_->close();
+  return failure ? std::move(failure) : std::move(closed);
 }
 
 }  // namespace flip

@@ -18,11 +18,11 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 
 #include "io/byte_sink.h"
+#include "io/file_sink.h"
 #include "os/file_system.h"
 #include "os/io_failure.h"
 #include "os/os_string.h"
@@ -47,9 +47,9 @@ class OutputFile final : public ByteSink {
   // reports the failure.
   [[nodiscard]] bool begin(std::uint64_t length);
   [[nodiscard]] bool put(std::span<const char> bytes) override;
-  // A disk file also takes pieces at their offsets, from several threads at once;
-  // finish then cuts the file after the part of the result said to be complete, so that no
-  // byte past it stays.
+  // A disk file, cut in step 2, also takes pieces at their offsets, from several threads at
+  // once; finish then cuts the file after the part of the result said to be complete, so that
+  // no byte past it stays.
   bool takes_offsets() const override;
   [[nodiscard]] bool put_at(std::uint64_t offset, std::span<const char> bytes) override;
   void complete_to(std::uint64_t size) override;
@@ -65,13 +65,10 @@ class OutputFile final : public ByteSink {
 
   [[nodiscard]] std::optional<IoFailure> make_room(std::uint64_t length);
 
-  os::File file_;
+  std::unique_ptr<os::File> file_;  // where the sink finds it when the OutputFile moves
   os::FileInfo info_;
-  std::uint64_t written_ = 0;
-  std::optional<IoFailure> failure_;
-  std::unique_ptr<std::mutex> placing_ = std::make_unique<std::mutex>();  // for put_at
-  std::uint64_t placed_end_ = 0;  // the end of the furthest piece put at its offset
-  bool placed_ = false;
+  FileSink sink_;
+  std::optional<IoFailure> failure_;  // of step 2
   bool begun_ = false;
   bool finished_ = false;
 };

@@ -110,6 +110,22 @@ WriteOutcome File::write_all_at(std::uint64_t offset, std::span<const char> byte
   });
 }
 
+std::expected<WritePosition, IoFailure> RawFile::write_position() {
+  return std::unexpected(IoFailure::from_kind(IoFailureKind::Unsupported));
+}
+
+std::optional<IoFailure> RawFile::set_position(std::uint64_t) {
+  return IoFailure::from_kind(IoFailureKind::Unsupported);
+}
+
+std::expected<WritePosition, IoFailure> File::write_position() {
+  return retrying([&] { return raw_->write_position(); });
+}
+
+std::optional<IoFailure> File::set_position(std::uint64_t offset) {
+  return retrying([&] { return raw_->set_position(offset); });
+}
+
 std::optional<IoFailure> File::reserve(std::uint64_t size) {
   return retrying([&] { return raw_->reserve(size); });
 }

@@ -66,6 +66,13 @@ class MappedBytes {
   virtual bool lost() const = 0;
 };
 
+// Where the next write of pieces lands: at `offset`, or, for a file opened for appending, at the
+// file's end whatever the offset says.
+struct WritePosition {
+  std::uint64_t offset = 0;
+  bool appends = false;
+};
+
 // The most pieces that one write of a RawFile is handed.
 inline constexpr std::size_t kMaxWritePieces = 16;
 
@@ -88,6 +95,10 @@ class RawFile {
   // called from several threads at once. Files that cannot say Unsupported.
   [[nodiscard]] virtual std::expected<std::size_t, IoFailure> write_at(std::uint64_t offset,
                                                                        std::span<const char> bytes);
+  // Where write puts its bytes, and the move of that position to `offset` of a disk file. Files
+  // without a position (pipes, terminals) fail; files that cannot say Unsupported.
+  [[nodiscard]] virtual std::expected<WritePosition, IoFailure> write_position();
+  [[nodiscard]] virtual std::optional<IoFailure> set_position(std::uint64_t offset);
   // Makes the file able to hold `size` bytes without changing its length or contents: the
   // file-size limit is checked and the space reserved. A file system that cannot reserve
   // space succeeds without doing so.
@@ -144,6 +155,8 @@ class File {
   [[nodiscard]] WriteOutcome write_all(std::span<const char> bytes);
   // The same at `offset` of a disk file, from any thread.
   [[nodiscard]] WriteOutcome write_all_at(std::uint64_t offset, std::span<const char> bytes);
+  [[nodiscard]] std::expected<WritePosition, IoFailure> write_position();
+  [[nodiscard]] std::optional<IoFailure> set_position(std::uint64_t offset);
   [[nodiscard]] std::optional<IoFailure> reserve(std::uint64_t size);
   [[nodiscard]] std::optional<IoFailure> reserve_exactly(std::uint64_t size);
   [[nodiscard]] std::optional<IoFailure> set_end_of_file(std::uint64_t size);

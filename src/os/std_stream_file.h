@@ -55,6 +55,17 @@ class StdStreamFile final : public RawFile {
     return system_->read_at(offset, buffer);
   }
   std::expected<std::size_t, IoFailure> write(std::span<const std::string_view> pieces) override;
+  // A stream on a disk file is written at offsets as any disk file is.
+  std::expected<std::size_t, IoFailure> write_at(std::uint64_t offset,
+                                                 std::span<const char> bytes) override {
+    return system_->write_at(offset, bytes);
+  }
+  std::expected<WritePosition, IoFailure> write_position() override {
+    return system_->write_position();
+  }
+  std::optional<IoFailure> set_position(std::uint64_t offset) override {
+    return system_->set_position(offset);
+  }
   std::optional<IoFailure> reserve(std::uint64_t size) override { return system_->reserve(size); }
   std::optional<IoFailure> reserve_exactly(std::uint64_t size) override {
     return system_->reserve_exactly(size);

@@ -312,6 +312,22 @@ class PosixFile final : public RawFile {
                                 static_cast<off_t>(offset)));
   }
 
+  // The position of the open file description, which the descriptors duplicated from it (a
+  // shell's `2>&1`, the commands of a group that share its output) share.
+  std::expected<WritePosition, IoFailure> write_position() override {
+    const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+    if (offset < 0) return std::unexpected(last_error());
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0) return std::unexpected(last_error());
+    return WritePosition{static_cast<std::uint64_t>(offset), (flags & O_APPEND) != 0};
+  }
+
+  std::optional<IoFailure> set_position(std::uint64_t offset) override {
+    if (beyond_off_t(offset)) return IoFailure::from_os_code(EINVAL);
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return last_error();
+    return std::nullopt;
+  }
+
   std::optional<IoFailure> reserve(std::uint64_t size) override {
     auto failure = reserve_exactly(size);
     if (failure && failure_kind(*failure) == IoFailureKind::Unsupported) return std::nullopt;

@@ -16,6 +16,7 @@
 #include "os/console.h"
 #include "os/file_system.h"
 #include "os/std_stream_file.h"
+#include "os/win32/append_only.h"
 #include "os/win32/format_message.h"
 #include "os/win32/pty_pipe_name.h"
 #include "os/win32/read_ahead.h"
@@ -436,6 +437,26 @@ class Win32File final : public RawFile {
     const auto n = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
     if (!::WriteFile(h_, bytes.data(), n, &put, &at)) return std::unexpected(last_error());
     return put;
+  }
+
+  // The handle's file pointer, which a positioned write on a handle opened for synchronous use
+  // moves too; duplicates of the handle (a shell's `2>&1`) share it.
+  std::expected<WritePosition, IoFailure> write_position() override {
+    LARGE_INTEGER at{};
+    if (!::SetFilePointerEx(h_, LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+      return std::unexpected(last_error());
+    }
+    auto appends = appends_only(h_);
+    if (!appends) return std::unexpected(std::move(appends.error()));
+    return WritePosition{static_cast<std::uint64_t>(at.QuadPart), *appends};
+  }
+
+  std::optional<IoFailure> set_position(std::uint64_t offset) override {
+    if (offset > kMaxOffset) return IoFailure::from_os_code(ERROR_INVALID_PARAMETER);
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!::SetFilePointerEx(h_, at, nullptr, FILE_BEGIN)) return last_error();
+    return std::nullopt;
   }
 
   // A file system that cannot reserve is written without.
