@@ -69,7 +69,8 @@ class Case:
     argv0: Optional[Bytes] = None          # default: the binary's path
     env: dict = dataclasses.field(default_factory=dict)
     files: dict = dataclasses.field(default_factory=dict)        # name -> bytes, in the work dir
-    files_after: dict = dataclasses.field(default_factory=dict)  # name -> bytes, or None: absent
+    # name -> bytes or PrefixOf (or a callable of the context that gives one), or None: absent
+    files_after: dict = dataclasses.field(default_factory=dict)
     stdout_mode: str = PIPE
     stderr_mode: str = PIPE
     stdin: Optional[bytes] = None
@@ -91,6 +92,10 @@ class Case:
     # The kind of that file system: "tmpfs", or "ext2" (an image on a loop device, which
     # cannot reserve space).
     small_disk_type: str = "tmpfs"
+    # POSIX only: a shell command line that the program runs inside, as "$@" (`sh -c SHELL sh
+    # PROGRAM ARGS...`), such as '{ "$@"; echo x; }': the shell's own redirections and the commands
+    # around the program share its standard streams.
+    shell: Optional[str] = None
     # Runs once the program has started, with its process.
     while_running: Optional[Callable[["Context", subprocess.Popen], None]] = None
     # Runs once the program has ended; returns what it found wrong (files' identities, modes,
@@ -138,15 +143,20 @@ def fixed_failure(kind: str, message: str) -> str:
 @dataclasses.dataclass
 class PrefixOf:
     """Expected file contents: a part of `whole` from its start, at least `least` bytes and
-    short of all of it."""
+    short of all of it, and then `then`."""
     whole: bytes
     least: int = 1
+    then: bytes = b""
 
     def matches(self, got: bytes) -> bool:
-        return self.least <= len(got) < len(self.whole) and self.whole.startswith(got)
+        if not got.endswith(self.then):
+            return False
+        part = got[:len(got) - len(self.then)]
+        return self.least <= len(part) < len(self.whole) and self.whole.startswith(part)
 
     def __repr__(self) -> str:
-        return f"at least {self.least} bytes from the start of {self.whole[:40]!r}..."
+        then = f", then {self.then!r}" if self.then else ""
+        return f"at least {self.least} bytes from the start of {self.whole[:40]!r}...{then}"
 
 
 @contextlib.contextmanager
@@ -382,6 +392,9 @@ def _command(case: Case, ctx: Context, binary: str, launcher: list, launcher_arg
     if case.strace:
         argv = _strace(case, ctx) + argv
         executable = "strace"
+    if case.shell:
+        argv = [b"sh", b"-c", to_bytes(case.shell), b"sh"] + [to_bytes(a) for a in argv]
+        executable = "sh"
     return argv, executable
 
 
@@ -422,7 +435,9 @@ def _check_files(case: Case, ctx: Context) -> list:
             if os.path.lexists(path):
                 problems.append(f"file {name}: expected absent, but it exists")
             continue
-        want = expect if isinstance(expect, PrefixOf) else resolve(expect, ctx)
+        want = expect(ctx) if callable(expect) else expect
+        if not isinstance(want, PrefixOf):
+            want = to_bytes(want)
         try:
             with open(path, "rb") as f:
                 got = f.read()

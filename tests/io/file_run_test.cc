@@ -94,6 +94,70 @@ TEST(FileRunTest, ChoosesTheTwoPassesForFilesOnADisk) {
   }
 }
 
+// Standard output takes the result at its offsets, its room reserved first, only where it is a
+// fresh file: a disk file that holds nothing, standing at its start, not opened for appending.
+// Anything else takes it in order from where it stands, which keeps the bytes around it.
+TEST(FileRunTest, PrintsIntoAFreshFileAtOffsetsAndIntoAnyOtherInOrder) {
+  struct Case {
+    const char* name;
+    bool disk;
+    std::string held;
+    std::uint64_t at;  // where the stream stands
+    bool appends;
+    std::int32_t position_code;  // not 0: the position cannot be told
+    std::deque<Call> reserves;
+    bool placed;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a fresh file", true, "", 0, false, 0, {}, true, "dc\nba"},
+      {"a pipe or a terminal", false, "", 0, false, 0, {}, false, "dc\nba"},
+      {"an empty file opened for appending", true, "", 0, true, 0, {}, false, "dc\nba"},
+      {"a file opened for appending after what it holds",
+       true,
+       "before\n",
+       7,
+       true,
+       0,
+       {},
+       false,
+       "before\ndc\nba"},
+      {"a longer file, from its start", true, "0123456789", 0, false, 0, {}, false, "dc\nba56789"},
+      {"the end of what a file holds", true, "ab", 2, false, 0, {}, false, "abdc\nba"},
+      {"an empty file, past its start",
+       true,
+       "",
+       2,
+       false,
+       0,
+       {},
+       false,
+       std::string(2, '\0') + "dc\nba"},
+      {"a file whose position cannot be told", true, "", 0, false, 29, {}, false, "dc\nba"},
+      {"a fresh file without room", true, "", 0, false, 0, {fails(kCode)}, false, "dc\nba"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFile input = disk_file(kInput, {7, 42});
+    FakeFileSystem fs(input);
+    fs.output.disk = c.disk;
+    fs.output.size_follows_contents = true;
+    fs.output.contents = c.held;
+    fs.output.opened_at = c.at;
+    fs.output.appends = c.appends;
+    fs.output.position_code = c.position_code;
+    fs.output.reserves = c.reserves;
+    FileRun run(fs);
+    auto checked = run.check_to_print(OsString("in"), ReversalMode::Whole, std::nullopt);
+    ASSERT_TRUE(checked.has_value());
+    auto failures = run.print_reversal(*checked);
+    EXPECT_FALSE(failures.read);
+    EXPECT_FALSE(failures.write);
+    EXPECT_EQ(logged(fs.output, "reserve 5"), c.placed);
+    EXPECT_EQ(fs.output.contents, c.after);
+  }
+}
+
 // What the output is to the input, and what becomes of both: another file is cut once its room
 // is there and then receives the result; the input itself is overwritten in place with the
 // interrupts held; one name that now leads to another file than the one checked fails before

@@ -9,13 +9,14 @@ and standard output opened on the input file itself (`1<>F`) does not overwrite 
 be read.
 """
 
+import errno
 import os
 import platform
 import threading
 import time
 
-from e2e import (APPEND_TO_FILE, DEV_NULL, READ_WRITE, STDOUT_FILE, VALGRIND, Case, PrefixOf,
-                 fixed_failure)
+from e2e import (APPEND_TO_FILE, DEV_NULL, READ_WRITE, STDOUT_FILE, TO_FILE, VALGRIND, Case,
+                 PrefixOf, fixed_failure)
 
 POSIX = ("posix",)
 MIB = 1 << 20
@@ -248,6 +249,49 @@ def _write_big(ctx):
         f.write(b"before\n")
 
 
+def _write_big_alone(ctx):
+    with open(ctx.path("big.txt"), "wb") as f:
+        f.write(_big("text"))
+
+
+def _write_big_and_longer(ctx):
+    """big.txt, and long.txt: a file longer than its printed reversal."""
+    _write_big_alone(ctx)
+    with open(ctx.path("long.txt"), "wb") as f:
+        f.write(b"o" * (len(_big("whole")) + 1000))
+
+
+_NO_SPACE = f"failed printing to stdout: {os.strerror(errno.ENOSPC)} (os error 28)\n".encode()
+
+
+def _printed_into_files_cases():
+    """Standard output on a file of its own (`> OUT`) takes the pieces at their offsets, and is
+    left standing after them: the next command of a shell group writes after the result, and the
+    report of a failure, on a standard error that shares the file, after the result's first part,
+    which the file then holds and nothing past it. A file that holds bytes already takes the
+    result in order from where it stands (`1<>` from its start; `>>` in _threads_cases)."""
+    return [
+        Case("every_processor_printed_into_a_fresh_file", ["-f", "big.txt"],
+             setup=_write_big_alone, stdout_mode=TO_FILE, stdout=None,
+             files_after={STDOUT_FILE: lambda ctx: _big("whole") + b"\n"}, platforms=POSIX,
+             timeout=60),
+        Case("every_processor_printed_into_a_fresh_file_then_more", ["-f", "big.txt", "-l"],
+             shell='{ "$@"; echo x; }', setup=_write_big_alone, stdout_mode=TO_FILE, stdout=None,
+             files_after={STDOUT_FILE: lambda ctx: _big("lines") + b"\nx\n"}, platforms=POSIX,
+             timeout=60),
+        Case("every_processor_printed_over_a_longer_file", ["-f", "big.txt"],
+             setup=_write_big_and_longer, stdout_mode=READ_WRITE + "long.txt", stdout=None,
+             files_after={"long.txt": lambda ctx: _big("whole") + b"\n" + b"o" * 999},
+             platforms=POSIX, timeout=60),
+        # The main thread's fifth positioned write fails (strace follows no other thread).
+        Case("every_processor_printed_into_a_fresh_file_fails", ["-f", "big.txt", "-l"],
+             shell='exec "$@" 2>&1', setup=_write_big_alone, stdout_mode=TO_FILE, stdout=None,
+             strace=(STDOUT_FILE, "inject=pwrite64:error=ENOSPC:when=5"), status=101,
+             files_after={STDOUT_FILE: lambda ctx: PrefixOf(_big("lines"), then=_NO_SPACE)},
+             platforms=POSIX, timeout=60),
+    ]
+
+
 def _threads_cases():
     """Each way the result leaves: into a file at the pieces' offsets, into a pipe in order, and
     appended to a file that standard output was opened on with `>>`."""
@@ -318,4 +362,4 @@ CASES = CHANGED_WHILE_WRITTEN + SPARSE_IN_MEMORY + _threads_cases() + BEYOND_THE
          files_after={"out.txt": _sparse_expected(reverse_lines)}, platforms=POSIX, timeout=60),
     Case("file_shrunk_between_the_passes", ["-f", "in.txt", "-o", "out.fifo"],
          setup=_shrunk_while_written, stderr=FILE_CHANGED, status=1, platforms=POSIX),
-]
+] + _printed_into_files_cases()

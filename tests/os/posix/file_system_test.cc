@@ -97,6 +97,35 @@ TEST_F(PosixFileSystemTest, WritesWithoutCuttingUntilTheEndIsSet) {
   EXPECT_EQ(get("f"), "new");
 }
 
+// Writes of pieces move the position, positioned writes leave it; a standard stream opened for
+// appending (`>>`), which shares the descriptor's open file, says so.
+TEST_F(PosixFileSystemTest, TellsAndSetsWhereWritesLand) {
+  auto file = files_.open_for_writing(OsString(path("f")));
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file->write_all(std::string_view("abc")).failure);
+  EXPECT_FALSE(file->write_all_at(5, std::string_view("z")).failure);
+  auto at = file->write_position();
+  ASSERT_TRUE(at);
+  EXPECT_EQ(at->offset, 3u);
+  EXPECT_FALSE(at->appends);
+  EXPECT_FALSE(file->set_position(1));
+  EXPECT_FALSE(file->write_all(std::string_view("X")).failure);
+  EXPECT_EQ(file->write_position()->offset, 2u);
+  EXPECT_EQ(get("f"), std::string("aXc\0\0z", 6));
+
+  const int appended = ::open(path("f").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appended, 0);
+  const int saved = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  ASSERT_GE(saved, 0);
+  ::dup2(appended, 2);
+  auto stream = files_.std_stream(StdStream::Error).write_position();
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(appended);
+  ASSERT_TRUE(stream);
+  EXPECT_TRUE(stream->appends);
+}
+
 // Several pieces go out through writev, a group at a time: more pieces than one call takes,
 // empty ones among them, and one larger than a pipe's buffer.
 TEST_F(PosixFileSystemTest, WritesPiecesInOrder) {
