@@ -285,7 +285,7 @@ def print_targets(targets):
 def reversal_commands(flip, name, text, out, full):
     """The ways of running a reversal that the targets compare, for one binary: to /dev/null,
     into OUT made anew and into OUT that holds a whole earlier result (`full`), line by line into
-    OUT made anew, and into a pipe."""
+    OUT made anew, into a pipe, and printed into OUT made anew by the shell."""
     return [
         Command(f"`{name} -f F > /dev/null`", [flip, "-f", text]),
         to_file(f"`{name} -f F -o OUT`, OUT made anew", [flip, "-f", text, "-o", out], out,
@@ -296,6 +296,7 @@ def reversal_commands(flip, name, text, out, full):
                 out, removed(out)),
         Command(f"`{name} -f F \\| cat > /dev/null`", None,
                 pipeline=f"exec {flip} -f {text} | cat > /dev/null"),
+        to_file(f"`{name} -f F > OUT`, OUT made anew", [flip, "-f", text], out, removed(out)),
     ]
 
 
@@ -309,6 +310,7 @@ def copy_commands(cat, text, out, full):
         made_anew,
         Command("`cat F \\| cat > /dev/null`", None,
                 pipeline=f"exec {cat} {text} | cat > /dev/null"),
+        made_anew,
     ]
 
 
@@ -321,6 +323,7 @@ def limit_commands(text, out):
         to_file("`limit -l F OUT`, OUT made anew", [LIMIT, "-l", text, out], out, removed(out)),
         Command("`limit F \\| cat > /dev/null`", None,
                 pipeline=f"exec {LIMIT} {text} | cat > /dev/null"),
+        None,
     ]
 
 

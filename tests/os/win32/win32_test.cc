@@ -10,6 +10,7 @@
 
 #include "os/file_system.h"
 #include "os/os.h"
+#include "os/win32/append_only.h"
 #include "text/wtf8.h"
 
 namespace flip::os {
@@ -122,6 +123,35 @@ TEST_F(Win32Test, RewritesWithoutCuttingAndKnowsWhichFileItIs) {
   const auto null_info = null->info();
   ASSERT_TRUE(null_info);
   EXPECT_FALSE(null_info->is_disk_file);
+}
+
+// A file's pointer says where writes land, which a positioned write moves too; a handle opened to
+// append only writes at the end whatever it is told, and says so.
+TEST_F(Win32Test, TellsAndSetsWhereWritesLand) {
+  const std::string name = path("p.txt");
+  made(name);
+  auto file = system_file_system().open_for_writing(OsString(name));
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file->write_all(std::string_view("abc")).failure);
+  auto at = file->write_position();
+  ASSERT_TRUE(at);
+  EXPECT_EQ(at->offset, 3u);
+  EXPECT_FALSE(at->appends);
+  EXPECT_FALSE(file->write_all_at(5, std::string_view("z")).failure);
+  EXPECT_EQ(file->write_position()->offset, 6u);
+  EXPECT_FALSE(file->set_position(1));
+  EXPECT_FALSE(file->write_all(std::string_view("X")).failure);
+  EXPECT_FALSE(file->close());
+  EXPECT_EQ(read_all(OsString(name)), std::string("aXc\0\0z", 6));
+
+  const std::u16string units = utf16_from_wtf8(name);
+  for (const DWORD access : {DWORD{FILE_APPEND_DATA}, DWORD{GENERIC_WRITE}}) {
+    HANDLE h = ::CreateFileW(wide(units), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(appends_only(h), access == FILE_APPEND_DATA) << access;
+    ::CloseHandle(h);
+  }
 }
 
 TEST_F(Win32Test, PathsLongerThanTheClassicLimit) {
