@@ -442,6 +442,47 @@ TEST(FileReversalTest, ThreadsAgreeWithOneThread) {
   ASSERT_TRUE(kernels::select_path(kernels::available_paths().back()));
 }
 
+// Pieces of the program's size are read in several chunks, each cut before a sequence that it
+// does not hold whole. A text whose sequences straddle every cut comes out as the reference's,
+// and a byte made invalid between the passes on either side of a cut fails the output, by one
+// thread or by several, handed on in order or at offsets.
+TEST(FileReversalTest, ChecksEveryChunkOfALargePiece) {
+  constexpr std::size_t kLargePiece = 256 * 1024, kSize = 4 * kLargePiece;
+  const std::string text = repeated("q" + kEmoji + "\r\n" + kCjk, kSize);
+  auto run = [&](const std::string& contents, std::size_t threads, bool placing) {
+    FakeFile file;
+    file.contents = text;
+    file.size_follows_contents = true;
+    FakeFileSystem fs(file);
+    auto opened = fs.open_for_reading(OsString("in"));
+    EXPECT_TRUE(opened);
+    auto reversal = FileReversal::check(std::move(*opened), file.identity, text.size(),
+                                        ReversalMode::Whole, kLargePiece, threads);
+    EXPECT_TRUE(reversal.has_value());
+    file.contents = contents;
+    PlacingSink at_offsets;
+    CollectingSink in_order;
+    ByteSink& sink = placing ? static_cast<ByteSink&>(at_offsets) : in_order;
+    if (auto failure = reversal->write_to(sink)) return message_form(*failure);
+    return placing ? at_offsets.placed : in_order.text;
+  };
+  const std::string expected = reference::reverse_text(text);
+  for (const auto& [threads, placing] : {std::pair{1u, false}, {3u, false}, {3u, true}}) {
+    SCOPED_TRACE(testing::Message()
+                 << threads << " threads, " << (placing ? "at offsets" : "in order"));
+    EXPECT_TRUE(run(text, threads, placing) == expected);
+    // Chunks are 64 KiB from the start of a piece, which a piece of 256 KiB starts at a
+    // multiple of, less the continuation bytes before it.
+    for (const std::size_t cut : {std::size_t{64 * 1024}, std::size_t{3 * 64 * 1024 + kSize / 2}}) {
+      for (std::size_t at = cut - 4; at < cut + 2; ++at) {
+        std::string damaged = text;
+        damaged[at] = '\xFF';
+        EXPECT_EQ(run(damaged, threads, placing), "file changed while it was read") << at;
+      }
+    }
+  }
+}
+
 // With several threads, what fails is what one thread would report first, and what the sink
 // holds is the start of the result: a read failure, bytes that turned invalid or a file that
 // became shorter after the first pass, a sink that stops.
