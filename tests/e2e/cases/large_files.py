@@ -242,16 +242,16 @@ def _big(key):
     return _BIG[key]
 
 
-def _write_big(ctx):
-    with open(ctx.path("big.txt"), "wb") as f:
-        f.write(_big("text"))
-    with open(ctx.path(STDOUT_FILE), "wb") as f:
-        f.write(b"before\n")
-
-
 def _write_big_alone(ctx):
     with open(ctx.path("big.txt"), "wb") as f:
         f.write(_big("text"))
+
+
+def _write_big(ctx):
+    """big.txt, and the file standard output appends to, which holds a line already."""
+    _write_big_alone(ctx)
+    with open(ctx.path(STDOUT_FILE), "wb") as f:
+        f.write(b"before\n")
 
 
 def _write_big_and_longer(ctx):
