@@ -85,8 +85,9 @@ bool holds(os::File& file, std::uint64_t end) {
   return info && info->size >= end;
 }
 
-// Bytes that are read into memory to be reversed come in chunks of this size, which stay in the
-// cache between the read and the reversal into the buffer.
+// Bytes that are read into memory to be checked or reversed come in chunks of this size, which
+// stay in the cache between the read and the work on them; buffers this small also come from the
+// heap that the threads reuse, not from fresh pages the system has to clear and take back.
 constexpr std::size_t kChunk = 64 * 1024;
 
 // A mapped window holds this many pieces, and never more than `left` bytes.
@@ -294,8 +295,9 @@ std::optional<std::expected<FileReversal, IoFailure>> FileReversal::check_in_par
   const bool lines = mode == ReversalMode::Lines;
   std::vector<Unit> units(count);
   std::vector<UnitCheck> checks(count);
-  std::vector<std::unique_ptr<char[]>> buffers;
-  for (std::size_t t = 0; t < threads; ++t) buffers.emplace_back(new char[piece]);
+  std::vector<std::unique_ptr<char[]>> buffers;  // a chunk for each thread
+  const std::size_t chunk = std::min(piece, kChunk);
+  for (std::size_t t = 0; t < threads; ++t) buffers.emplace_back(new char[chunk]);
   std::atomic<std::size_t> next{0}, worker{0}, stop_after{count};
 
   auto check_unit = [&](std::size_t u, char* buffer) {
@@ -318,10 +320,10 @@ std::optional<std::expected<FileReversal, IoFailure>> FileReversal::check_in_par
     if (!got) return void(check.failure = std::move(got.error()));
     if ((hi == reported_size) != (*got == 0)) return void(check.moved = true);
     const std::uint64_t end = sequence_start(hi, edge, *got);
-    // 3. Its bytes, piece by piece, as the first pass of one thread checks them.
+    // 3. Its bytes, a chunk at a time, cut as the first pass of one thread cuts its pieces.
     out.first_lf = kNoLineFeed;
     for (std::uint64_t pos = out.start; pos < end;) {
-      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - pos));
+      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, end - pos));
       auto read = file.read_at(pos, {buffer, size});
       if (!read) return void(check.failure = std::move(read.error()));
       if (*read < size) return void(check.moved = true);
@@ -362,8 +364,8 @@ std::optional<std::expected<FileReversal, IoFailure>> FileReversal::check_in_par
     pairs += units[u].pairs;
   }
   const bool final_lf = lines && count > 0 && checks.back().last == '\n';
-  FileReversal reversal(std::move(file), identity, mode, std::move(buffers[0]), piece,
-                        reported_size, reported_size - pairs - (final_lf ? 1 : 0));
+  FileReversal reversal(std::move(file), identity, mode, std::unique_ptr<char[]>(new char[piece]),
+                        piece, reported_size, reported_size - pairs - (final_lf ? 1 : 0));
   reversal.threads_ = threads;
   reversal.units_ = std::move(units);
   reversal.lay_out_lines();
