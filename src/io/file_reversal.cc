@@ -77,6 +77,16 @@ std::optional<std::size_t> last_line_feed(std::span<const char> bytes) {
   return std::nullopt;
 }
 
+// A piece of whole lines, checked and its lines reversed in place: the bytes it keeps, or nothing
+// when they are not valid UTF-8. The reversal drops the piece's last line feed; `joins_more`
+// puts it back, to join the piece to the lines after it.
+std::optional<std::size_t> reverse_checked_lines(std::span<char> piece, bool joins_more) {
+  if (!is_valid_utf8({piece.data(), piece.size()})) return std::nullopt;
+  std::size_t kept = reverse_lines_in_place(piece);
+  if (joins_more && !piece.empty()) piece[kept++] = '\n';
+  return kept;
+}
+
 // Whether the file is at least `end` bytes long. The page of a mapping that holds the file's end
 // reads as zeros past it, without a loss: a window whose bytes the file no longer holds is read
 // again.
@@ -567,11 +577,9 @@ std::optional<IoFailure> FileReversal::Pass::write_lines(std::uint64_t begin, st
       }
       take = *lf + 1;
     }
-    if (!is_valid_utf8({buffer_, take})) return IoFailure::from_fixed(kFileChanged);
-    std::size_t kept = reverse_lines_in_place({buffer_, take});
-    // The piece ends with a line feed, which the reversal dropped: it joins the next line.
-    if (pos + take < length) buffer_[kept++] = '\n';
-    if (!sink.put({buffer_, kept})) return std::nullopt;
+    const auto kept = reverse_checked_lines({buffer_, take}, pos + take < length);
+    if (!kept) return IoFailure::from_fixed(kFileChanged);
+    if (!sink.put({buffer_, *kept})) return std::nullopt;
     pos += take;
   }
   return std::nullopt;
@@ -816,11 +824,10 @@ std::optional<IoFailure> FileReversal::reverse_unit(std::uint64_t begin, std::ui
   if (mode_ == ReversalMode::Lines) {
     auto got = file_.read_at(begin, {bytes, n});
     if (!got) return std::move(got.error());
-    if (*got < n || !is_valid_utf8({bytes, n})) return IoFailure::from_fixed(kFileChanged);
+    const auto kept = *got < n ? std::nullopt : reverse_checked_lines({bytes, n}, end < length_);
+    if (!kept) return IoFailure::from_fixed(kFileChanged);
     if (auto failure = still_whole()) return failure;
-    size = reverse_lines_in_place({bytes, n});
-    // The unit ends with a line feed, which the reversal dropped: it joins the next line.
-    if (n > 0 && end < length_) bytes[size++] = '\n';
+    size = *kept;
   } else {
     auto whole = read_reversed(begin, end, bytes, scratch, false);
     if (!whole) return std::move(whole.error());
