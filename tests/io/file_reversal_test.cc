@@ -63,17 +63,17 @@ std::string repeated(const std::string& unit, std::size_t size) {
   return s + std::string(size - s.size(), 'x');
 }
 
-// The first pass over the fake file; `reported_size` is the size the file system reports (by
-// default the size it has).
+// The first pass over the fake file by `threads` threads; `reported_size` is the size the file
+// system reports (by default the size it has).
 std::expected<FileReversal, IoFailure> checked(
-    FakeFile& file, ReversalMode mode, std::size_t piece = kPiece,
+    FakeFile& file, ReversalMode mode, std::size_t piece = kPiece, std::size_t threads = 1,
     std::optional<std::uint64_t> reported_size = std::nullopt) {
   file.size_follows_contents = true;
   FakeFileSystem fs(file);
   auto opened = fs.open_for_reading(OsString("in"));
   if (!opened) return std::unexpected(std::move(opened.error()));
   return FileReversal::check(std::move(*opened), file.identity,
-                             reported_size.value_or(file.contents.size()), mode, piece, 1);
+                             reported_size.value_or(file.contents.size()), mode, piece, threads);
 }
 
 // What both passes make of `contents`, or the failure of either.
@@ -254,7 +254,7 @@ TEST(FileReversalTest, CheckOfAFileShorterThanReported) {
     FakeFile file;
     file.contents = repeated("u\n", 5 * kPiece);
     file.mappable = mapped;
-    auto reversal = checked(file, ReversalMode::Whole, kPiece, file.contents.size() + 3);
+    auto reversal = checked(file, ReversalMode::Whole, kPiece, 1, file.contents.size() + 3);
     ASSERT_TRUE(reversal.has_value());
     EXPECT_EQ(reversal->length(), file.contents.size());
   }
@@ -421,12 +421,7 @@ TEST(FileReversalTest, ThreadsAgreeWithOneThread) {
                          << " bytes");
             FakeFile file;
             file.contents = text;
-            file.size_follows_contents = true;
-            FakeFileSystem fs(file);
-            auto opened = fs.open_for_reading(OsString("in"));
-            ASSERT_TRUE(opened);
-            auto reversal = FileReversal::check(std::move(*opened), file.identity, text.size(),
-                                                mode, kPiece, threads);
+            auto reversal = checked(file, mode, kPiece, threads);
             ASSERT_TRUE(reversal.has_value());
             EXPECT_EQ(reversal->result_length(), expected.size());
             PlacingSink at_offsets;
@@ -452,12 +447,7 @@ TEST(FileReversalTest, ChecksEveryChunkOfALargePiece) {
   auto run = [&](const std::string& contents, std::size_t threads, bool placing) {
     FakeFile file;
     file.contents = text;
-    file.size_follows_contents = true;
-    FakeFileSystem fs(file);
-    auto opened = fs.open_for_reading(OsString("in"));
-    EXPECT_TRUE(opened);
-    auto reversal = FileReversal::check(std::move(*opened), file.identity, text.size(),
-                                        ReversalMode::Whole, kLargePiece, threads);
+    auto reversal = checked(file, ReversalMode::Whole, kLargePiece, threads);
     EXPECT_TRUE(reversal.has_value());
     file.contents = contents;
     PlacingSink at_offsets;
@@ -522,12 +512,7 @@ TEST(FileReversalTest, ThreadsStopAtAFailure) {
         }
         FakeFile file;
         file.contents = text;
-        file.size_follows_contents = true;
-        FakeFileSystem fs(file);
-        auto opened = fs.open_for_reading(OsString("in"));
-        ASSERT_TRUE(opened);
-        auto reversal =
-            FileReversal::check(std::move(*opened), file.identity, text.size(), mode, kPiece, 3);
+        auto reversal = checked(file, mode, kPiece, 3);
         ASSERT_TRUE(reversal.has_value());
         c.change(file);
         PlacingSink at_offsets;
