@@ -229,17 +229,22 @@ SPARSE_IN_MEMORY = [
     for mode, args in (("whole", []), ("lines", ["-l"]))
 ]
 
+# Large texts, each made and reversed once per run of the cases: {name: {"text", "whole",
+# "lines"}}.
+_LARGE = {}
+
+
+def _large(name, make, key):
+    if name not in _LARGE:
+        text = make()
+        _LARGE[name] = {"text": text, "whole": reverse_text(text), "lines": reverse_lines(text)}
+    return _LARGE[name][key]
+
+
 # A file large enough for every processor the run may use (up to eight of them), a few dozen
-# pieces long, made and reversed once per run of a case.
-_BIG = {}
-
-
+# pieces long.
 def _big(key):
-    if not _BIG:
-        _BIG["text"] = MIXED * 11
-        _BIG["whole"] = reverse_text(_BIG["text"])
-        _BIG["lines"] = reverse_lines(_BIG["text"])
-    return _BIG[key]
+    return _large("big", lambda: MIXED * 11, key)
 
 
 def _write_big_alone(ctx):
@@ -315,15 +320,9 @@ def _threads_cases():
 # A file read backwards over more than the window asked for ahead of the reader (four pieces:
 # 4 MiB on POSIX, 16 MiB on Windows): a line longer than a piece, ended by CR LF, so that a
 # rewrite in place of its lines leaves a shorter file, then more than a window of short lines.
-_BEYOND = {}
-
-
 def _beyond(key):
-    if not _BEYOND:
-        _BEYOND["text"] = ("\u4e2dk\U0001F601" * 700000 + "\r\n").encode() + MIXED * 8
-        _BEYOND["whole"] = reverse_text(_BEYOND["text"])
-        _BEYOND["lines"] = reverse_lines(_BEYOND["text"])
-    return _BEYOND[key]
+    return _large("beyond", lambda: ("\u4e2dk\U0001F601" * 700000 + "\r\n").encode() + MIXED * 8,
+                  key)
 
 
 def _write_beyond(ctx):
