@@ -664,107 +664,134 @@ std::optional<IoFailure> FileReversal::write_at_offsets(ByteSink& sink) {
 namespace {
 
 // The buffers between the threads that make units of the result and the one that hands them
-// on in order. The unit `i` of the result's order goes through slot i % slots; the thread that
-// fills a slot and the one that empties it wait on the slot alone.
+// on in order. Each thread has slots of its own, which it fills again as soon as they are
+// handed on: a thread waits only while all of its own slots are full, never for one that
+// another thread is late to fill, and its slots stay in its own processor's cache. A thread
+// takes a slot before it takes a unit, so the units not yet handed on are fewer than the
+// slots, and unit `i` is found through entry i % slots of the table.
 class Ring {
  public:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct Slot {
     std::unique_ptr<char[]> bytes;
+    std::size_t owner = 0;
+    bool free = true;
     std::size_t size = 0;
-    std::size_t ready = kNone;  // the unit it holds
-    std::size_t free_for = 0;   // the unit it may take next
-    bool too_large = false;     // the unit is handed on by the thread that hands on
+    bool too_large = false;  // the unit is handed on by the thread that hands on
     std::optional<IoFailure> failure;
-    std::condition_variable changed;
   };
 
-  Ring(std::size_t slots, std::size_t capacity) : slots_(slots), capacity_(capacity) {
-    for (std::size_t s = 0; s < slots; ++s) {
+  Ring(std::size_t threads, std::size_t per_thread, std::size_t capacity)
+      : slots_(threads * per_thread), table_(slots_.size()), freed_(threads), capacity_(capacity) {
+    for (std::size_t s = 0; s < slots_.size(); ++s) {
       slots_[s].bytes.reset(new char[capacity]);
-      slots_[s].free_for = s;
+      slots_[s].owner = s / per_thread;
     }
   }
   std::size_t capacity() const { return capacity_; }
 
-  // The slot for unit `i`, once it is free; nothing once the ring stopped.
-  Slot* take(std::size_t i) {
-    Slot& slot = slots_[i % slots_.size()];
+  // One of thread `t`'s slots, once one is free (at once, or nothing, when `wait` is false);
+  // nothing once the ring stopped.
+  Slot* take(std::size_t t, bool wait = true) {
     std::unique_lock lock(mutex_);
-    slot.changed.wait(lock, [&] { return stopped_ || slot.free_for == i; });
-    return stopped_ ? nullptr : &slot;
+    Slot* found = nullptr;
+    auto free_one = [&] {
+      for (Slot& slot : slots_) {
+        if (slot.owner == t && slot.free) return found = &slot, true;
+      }
+      return false;
+    };
+    if (wait) {
+      freed_[t].wait(lock, [&] { return stopped_ || free_one(); });
+    } else {
+      free_one();
+    }
+    if (stopped_ || !found) return nullptr;
+    found->free = false;
+    return found;
+  }
+  // A slot taken for no unit.
+  void give_back(Slot& slot) {
+    std::lock_guard lock(mutex_);
+    slot.free = true;
   }
   void fill(std::size_t i, Slot& slot) {
     {
       std::lock_guard lock(mutex_);
-      slot.ready = i;
+      table_[i % table_.size()] = {i, &slot};
     }
-    slot.changed.notify_all();
+    filled_.notify_one();
   }
-  // Unit `i`, once it is in its slot; nothing once the ring stopped.
+  // Unit `i`, once it is in a slot; nothing once the ring stopped.
   Slot* ready(std::size_t i) {
-    Slot& slot = slots_[i % slots_.size()];
     std::unique_lock lock(mutex_);
-    slot.changed.wait(lock, [&] { return stopped_ || slot.ready == i; });
-    return stopped_ ? nullptr : &slot;
+    const Entry& entry = table_[i % table_.size()];
+    filled_.wait(lock, [&] { return stopped_ || (entry.slot && entry.unit == i); });
+    return stopped_ ? nullptr : entry.slot;
   }
   bool is_ready(std::size_t i) {
     std::lock_guard lock(mutex_);
-    return slots_[i % slots_.size()].ready == i;
+    const Entry& entry = table_[i % table_.size()];
+    return entry.slot && entry.unit == i;
   }
-  std::size_t size() const { return slots_.size(); }
   void release(std::size_t i, Slot& slot) {
     {
       std::lock_guard lock(mutex_);
-      slot.ready = kNone;
+      table_[i % table_.size()].slot = nullptr;
+      slot.free = true;
       slot.too_large = false;
-      slot.free_for = i + slots_.size();
     }
-    slot.changed.notify_all();
+    freed_[slot.owner].notify_one();
   }
   void stop() {
     {
       std::lock_guard lock(mutex_);
       stopped_ = true;
     }
-    for (Slot& slot : slots_) slot.changed.notify_all();
+    filled_.notify_all();
+    for (auto& freed : freed_) freed.notify_all();
   }
 
  private:
+  struct Entry {
+    std::size_t unit = 0;
+    Slot* slot = nullptr;
+  };
   std::mutex mutex_;
   std::vector<Slot> slots_;
+  std::vector<Entry> table_;
+  std::vector<std::condition_variable> freed_;  // one for each thread
+  std::condition_variable filled_;
   std::size_t capacity_;
   bool stopped_ = false;
 };
 
+// The slots each thread has in the ring: one to fill while another waits to be handed on.
+constexpr std::size_t kSlotsPerThread = 2;
+
 }  // namespace
 
-// The threads reverse units into the slots of a ring, in the result's order; the calling thread
-// hands each on as it comes. While the unit it waits for is not ready, it makes the next one no
-// other thread took yet, so that none of the threads waits while there is work. A unit too large
-// for a slot (a long line) it reverses itself through its own buffer.
+// The threads reverse units into their slots of a ring, in the result's order; the calling
+// thread hands each on as it comes. While the unit it waits for is not ready, it makes the next
+// one no other thread took yet into a slot of its own, so that none of the threads waits while
+// there is work. A unit too large for a slot (a long line) it reverses itself through its own
+// buffer.
 std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
   const std::size_t count = units_.size();
   const std::size_t unit = static_cast<std::size_t>(units_.size() > 1 ? units_[1].start : piece_);
-  Ring ring(threads_ + 2, (mode_ == ReversalMode::Lines ? 2 * unit : unit) + 2 * kMaxContinuations);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> first{true};
+  Ring ring(threads_, kSlotsPerThread,
+            (mode_ == ReversalMode::Lines ? 2 * unit : unit) + 2 * kMaxContinuations);
+  std::atomic<std::size_t> next{0}, worker{0};
   std::optional<IoFailure> failure;
-  // Makes unit `i` of the result's order into its slot, reading through `scratch` (kChunk bytes);
-  // false once the ring stopped.
-  auto make = [&](std::size_t i, char* scratch) {
-    Ring::Slot* slot = ring.take(i);
-    if (!slot) return false;
+  // Makes unit `i` of the result's order into `slot`, reading through `scratch` (kChunk bytes).
+  auto make = [&](std::size_t i, Ring::Slot& slot, char* scratch) {
     const std::size_t u = unit_in_result_order(i);
     const std::uint64_t begin = unit_begin(u), end = unit_end(u);
     if (end - begin > ring.capacity()) {
-      slot->too_large = true;
+      slot.too_large = true;
     } else {
-      slot->failure =
-          reverse_unit(begin, end, result_size(u), slot->bytes.get(), slot->size, scratch);
+      slot.failure = reverse_unit(begin, end, result_size(u), slot.bytes.get(), slot.size, scratch);
     }
-    ring.fill(i, *slot);
-    return true;
+    ring.fill(i, slot);
   };
   // Hands unit `u` on, read and reversed by this thread; false when the sink stopped.
   Pass pass(*this, buffer_.get(), false);
@@ -778,20 +805,24 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
     return !whole || *whole;
   };
   os::run_on_threads(threads_, [&] {
-    if (first.exchange(false)) {
+    const std::size_t t = worker++;
+    if (t == 0) {
       for (std::size_t i = 0; i < count && !failure; ++i) {
         const std::size_t u = unit_in_result_order(i);
         std::size_t unclaimed = i;
         if (next.compare_exchange_strong(unclaimed, i + 1)) {
           if (!hand_on(u)) break;
-          if (Ring::Slot* slot = ring.take(i)) ring.release(i, *slot);
           continue;
         }
-        // A unit before i + slots has a free slot: those before i were all handed on.
         while (!ring.is_ready(i)) {
-          std::size_t k = next.load();
-          if (k >= count || k >= i + ring.size()) break;
-          if (next.compare_exchange_strong(k, k + 1)) make(k, pass.scratch());
+          Ring::Slot* slot = ring.take(t, false);
+          if (!slot) break;
+          const std::size_t k = next++;
+          if (k >= count) {
+            ring.give_back(*slot);
+            break;
+          }
+          make(k, *slot, pass.scratch());
         }
         Ring::Slot* slot = ring.ready(i);
         if (!slot) break;
@@ -808,8 +839,10 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
       return;
     }
     const std::unique_ptr<char[]> scratch(new char[kChunk]);
-    for (std::size_t i; (i = next++) < count;) {
-      if (!make(i, scratch.get())) return;
+    while (Ring::Slot* slot = ring.take(t)) {
+      const std::size_t i = next++;
+      if (i >= count) return;
+      make(i, *slot, scratch.get());
     }
   });
   return failure;
