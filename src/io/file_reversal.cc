@@ -192,7 +192,7 @@ class FileReversal::Pass {
   [[nodiscard]] std::expected<std::size_t, IoFailure> take_reversed(std::uint64_t start,
                                                                     std::uint64_t end,
                                                                     bool cut_start);
-  void ask_ahead(std::uint64_t offset, std::uint64_t end);
+  void ask_ahead(std::uint64_t begin, std::uint64_t offset, std::uint64_t end);
   const char* map_piece(std::uint64_t offset, std::size_t size, Direction direction);
   [[nodiscard]] std::expected<std::uint64_t, IoFailure> find_line_feed(std::uint64_t from,
                                                                        std::uint64_t end);
@@ -448,15 +448,17 @@ std::optional<IoFailure> FileReversal::Pass::read_piece(std::uint64_t offset, st
   return r_.still_whole();
 }
 
-// Keeps the window of bytes before the piece at `offset`..`end` asked for ahead of the backward
-// pass, a window at a time, so that they come from the disk while the pieces after them are
-// reversed: the system reads ahead of a file read forwards by itself, but not of one read
-// backwards. A piece away from what was asked for starts anew from it.
-void FileReversal::Pass::ask_ahead(std::uint64_t offset, std::uint64_t end) {
+// Keeps the window of bytes before the piece at `offset`..`end` asked for ahead of a backward
+// pass down to `begin`, a window at a time, so that they come from the disk while the pieces
+// after them are reversed: the system reads ahead of a file read forwards by itself, but not of
+// one read backwards. A piece away from what was asked for starts anew from it. Nothing before
+// `begin` is asked for: a unit of a pass shared by threads ends there, and the bytes before it
+// are another thread's.
+void FileReversal::Pass::ask_ahead(std::uint64_t begin, std::uint64_t offset, std::uint64_t end) {
   const std::uint64_t window = std::uint64_t{r_.piece_} * kWindowPieces;
   if (asked_from_ > end || offset >= asked_from_ + 2 * window) asked_from_ = offset;
-  if (offset >= asked_from_ + window || asked_from_ == 0) return;
-  const std::uint64_t from = asked_from_ > window ? asked_from_ - window : 0;
+  if (offset >= asked_from_ + window || asked_from_ <= begin) return;
+  const std::uint64_t from = asked_from_ - begin > window ? asked_from_ - window : begin;
   r_.file_.will_need(from, asked_from_ - from);
   asked_from_ = from;
 }
@@ -511,6 +513,7 @@ std::expected<bool, IoFailure> FileReversal::Pass::write_reversed(std::uint64_t 
                                                                   ByteSink& sink) {
   while (end > begin) {
     const std::uint64_t start = end - begin > r_.piece_ ? end - r_.piece_ : begin;
+    ask_ahead(begin, start, end);
     auto skip = take_reversed(start, end, start > begin);
     if (!skip) return std::unexpected(std::move(skip.error()));
     if (!sink.put({buffer_, static_cast<std::size_t>(end - start) - *skip})) return false;
@@ -527,7 +530,6 @@ std::expected<std::size_t, IoFailure> FileReversal::Pass::take_reversed(std::uin
                                                                         std::uint64_t end,
                                                                         bool cut_start) {
   const auto size = static_cast<std::size_t>(end - start);
-  ask_ahead(start, end);
   if (const char* mapped = map_piece(start, size, Direction::Backward)) {
     const std::size_t skip = cut_start ? first_group_start({mapped, size}) : 0;
     const bool valid = reverse_valid_text({mapped + skip, size - skip}, {buffer_, size - skip});
