@@ -23,6 +23,9 @@
 //   V::lookup_around(b, a, c, i)  optional: in each lane, byte i (-16 to 31) of the lane of b
 //                               before it, a's lane and c's lane after it, in one lookup; a
 //                               tier that has it needs no lookup_index
+//   V::permute_near(b, a, c, d)  optional: byte k + d[k] (d from -16 to 16) of b, a and c laid
+//                               end to end, a's byte k being byte k, across the whole vector in
+//                               one permute; a tier that has it needs neither of the two above
 //   a.reversed()                all V::kSize bytes in reverse order
 //   m.bits()                    bit i set where byte i of the mask m is -1
 //   a.is_ascii(), a.is_zero()   no byte has its high bit set; every byte is 0
@@ -117,11 +120,32 @@ void move_reversed(char* dst, const char* src, std::size_t size) {
 
 // --- Restoring groups -------------------------------------------------------------------------
 
+// Byte k of the result is byte k + delta[k] of `x`, where delta is -3 to 3: a negative place
+// before the start of `x` is in the vector before it, a place past its end in the one after.
+template <typename V>
+FLIP_INLINE V take_near(V before, V x, V after, V delta) {
+  if constexpr (requires { V::permute_near(before, x, after, delta); }) {
+    return V::permute_near(before, x, after, delta);
+  } else {
+    // The source of each lane's bytes is in that lane or in the 16 bytes on either side of it.
+    const V from = V::lanes(kIota) + delta;  // -3 to 18 within the lane
+    const V lane_before = V::lane_before(before, x), lane_after = V::lane_after(x, after);
+    if constexpr (requires { V::lookup_around(lane_before, x, lane_after, from); }) {
+      return V::lookup_around(lane_before, x, lane_after, from);
+    } else {
+      // Each source answers for its own range only and gives zero elsewhere. From the lane
+      // after, the index is 0 to 2 or has its high bit set.
+      return x.lookup(V::lookup_index(from)) |
+             lane_before.lookup(V::lookup_index(from + V::splat(16))) |
+             lane_after.lookup(from - V::splat(16));
+    }
+  }
+}
+
 // Byte-reversed text, a vector at a time, with the vectors before and after it as they were
 // before restoring. Output byte k is the byte at k + ahead(k) - behind(k), where ahead counts
 // the continuation bytes from k up to the lead byte that ends its group and behind counts those
-// just before k: that mirrors every group in place. Both look at most three bytes away, so the
-// source of each lane's bytes is in that lane or in the 16 bytes on either side of it.
+// just before k: that mirrors every group in place. Both look at most three bytes away.
 template <typename V>
 struct Blocks {
   V before, bytes, after;
@@ -138,16 +162,7 @@ FLIP_INLINE V restored(const Blocks<V>& b) {
   const V prev3 = prev2 & prev<3>(b.cont, b.cont_before);
   const V ahead = b.cont + next1 + next2;
   const V behind = prev1 + prev2 + prev3;
-  const V from = V::lanes(kIota) - ahead + behind;  // -3 to 18 within the lane
-  const V before = V::lane_before(b.before, b.bytes), after = V::lane_after(b.bytes, b.after);
-  if constexpr (requires { V::lookup_around(before, b.bytes, after, from); }) {
-    return V::lookup_around(before, b.bytes, after, from);
-  } else {
-    // Each source answers for its own range only and gives zero elsewhere. From the lane
-    // after, the index is 0 to 2 or has its high bit set.
-    return b.bytes.lookup(V::lookup_index(from)) |
-           before.lookup(V::lookup_index(from + V::splat(16))) | after.lookup(from - V::splat(16));
-  }
+  return take_near(b.before, b.bytes, b.after, behind - ahead);
 }
 
 // Moves the window on by one vector.
@@ -313,15 +328,7 @@ FLIP_INLINE V group_reversed(V before, V x, V after) {
   const V next1 = next<1>(cont, cont_after);
   const V next2 = next1 & next<2>(cont, cont_after);
   const V next3 = next2 & next<3>(cont, cont_after);
-  const V from = V::lanes(kIota) + (cont + back1 + back2) - (next1 + next2 + next3);  // -3 to 18
-  const V lane_before = V::lane_before(before, x), lane_after = V::lane_after(x, after);
-  if constexpr (requires { V::lookup_around(lane_before, x, lane_after, from); }) {
-    return V::lookup_around(lane_before, x, lane_after, from);
-  } else {
-    return x.lookup(V::lookup_index(from)) |
-           lane_before.lookup(V::lookup_index(from + V::splat(16))) |
-           lane_after.lookup(from - V::splat(16));
-  }
+  return take_near(before, x, after, (cont + back1 + back2) - (next1 + next2 + next3));
 }
 
 // Writes the scalar values of the `size` bytes at `src` in reverse order to `dst`, which does

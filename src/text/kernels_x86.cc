@@ -26,9 +26,10 @@ bool has_avx2() {
 }
 
 // AVX-512 needs AVX2, the operating system's saving of the mask registers and of all 512 bits
-// of the 32 vector registers, and the F and BW flags. The tier also asks for VBMI2, which it
-// does not use: the processors that have it (Ice Lake, Zen 4 and later) run 512-bit vectors at
-// full speed, where the first ones with AVX-512 slow the whole core down for them.
+// of the 32 vector registers, and the F, BW and VBMI flags; VBMI's byte permutes reverse a
+// vector and put its groups back in order. The tier also asks for VBMI2, which it does not
+// use: the processors that have it (Ice Lake, Zen 4 and later) run 512-bit vectors at full
+// speed, where the first ones with AVX-512 slow the whole core down for them.
 bool has_avx512() {
   if (!has_avx2()) return false;
   unsigned a, b, c, d;
@@ -36,7 +37,8 @@ bool has_avx512() {
   __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
   if ((xcr0_low & 0xE6) != 0xE6) return false;
   if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-  return (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0 && (c & bit_AVX512VBMI2) != 0;
+  return (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0 && (c & bit_AVX512VBMI) != 0 &&
+         (c & bit_AVX512VBMI2) != 0;
 }
 
 }  // namespace flip::kernels::x86

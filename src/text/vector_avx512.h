@@ -2,9 +2,10 @@
 #pragma once
 
 // The AVX-512 tier's vector: 64 bytes in four lanes, with the operations kernels_generic.h
-// lists. Compiled in the "avx512f,avx512bw" target region of kernels_avx512.cc. Where an
-// operation has a form that takes a mask of the lanes to keep, that form is used with all of
-// them kept: g++ 12 warns that the plain form's unused source is not initialised.
+// lists. Compiled in the "avx512f,avx512bw,avx512vbmi" target region of kernels_avx512.cc;
+// VBMI's byte permutes reach across the lanes. Where an operation has a form that takes a mask
+// of the lanes to keep, that form is used with all of them kept: g++ 12 warns that the plain
+// form's unused source is not initialised.
 
 #include <immintrin.h>
 
@@ -18,6 +19,13 @@ namespace flip::kernels::avx512 {
 struct Vector {
   static constexpr std::size_t kSize = 64;
   __m512i v;
+
+  // 0 to 63, each byte its own place.
+  FLIP_INLINE static __m512i iota() {
+    return _mm512_set_epi64(0x3F3E3D3C3B3A3938, 0x3736353433323130, 0x2F2E2D2C2B2A2928,
+                            0x2726252423222120, 0x1F1E1D1C1B1A1918, 0x1716151413121110,
+                            0x0F0E0D0C0B0A0908, 0x0706050403020100);
+  }
 
   FLIP_INLINE static Vector load(const char* p) { return {_mm512_loadu_si512(p)}; }
   FLIP_INLINE void store(char* p) const { _mm512_storeu_si512(p, v); }
@@ -48,12 +56,16 @@ struct Vector {
   FLIP_INLINE static Vector lookup_index(Vector i) {
     return {_mm512_adds_epu8(i.v, _mm512_set1_epi8(0x70))};
   }
-  // Each lane's bytes reversed, then the lanes in reverse order.
+  // One permute across the lanes (VBMI).
   FLIP_INLINE Vector reversed() const {
-    const __m512i in_lanes = _mm512_maskz_broadcast_i32x4(
-        0xFFFF, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
-    return {_mm512_maskz_shuffle_i64x2(0xFF, _mm512_shuffle_epi8(v, in_lanes),
-                                       _mm512_shuffle_epi8(v, in_lanes), 0x1B)};
+    return {_mm512_maskz_permutexvar_epi8(~std::uint64_t{0},
+                                          _mm512_sub_epi8(_mm512_set1_epi8(63), iota()), v)};
+  }
+  // The index is a's own place plus d, 0 to 127 over a followed by a vector whose first lane
+  // is c's and whose last lane is b's: the places before a wrap round to 125 to 127 (VBMI).
+  FLIP_INLINE static Vector permute_near(Vector b, Vector a, Vector c, Vector d) {
+    const __m512i ends = _mm512_mask_blend_epi64(0xC0, c.v, b.v);
+    return {_mm512_permutex2var_epi8(a.v, _mm512_add_epi8(iota(), d.v), ends)};
   }
   FLIP_INLINE std::uint64_t bits() const { return _mm512_movepi8_mask(v); }
   FLIP_INLINE bool is_ascii() const { return _mm512_movepi8_mask(v) == 0; }
