@@ -32,9 +32,14 @@ struct Vector {
   FLIP_INLINE static Vector splat(std::uint8_t b) {
     return {_mm512_set1_epi8(static_cast<char>(b))};
   }
+  // Set from the table's words, which the compiler folds into one constant for a constant
+  // table: a broadcast from it would be done again in every loop that uses the table.
   FLIP_INLINE static Vector lanes(const std::uint8_t (&t)[16]) {
-    return {
-        _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t)))};
+    struct Words {
+      int w[4];
+    };
+    const Words words = std::bit_cast<Words>(t);
+    return {_mm512_set4_epi32(words.w[3], words.w[2], words.w[1], words.w[0])};
   }
   FLIP_INLINE friend Vector operator|(Vector a, Vector b) { return {_mm512_or_si512(a.v, b.v)}; }
   FLIP_INLINE friend Vector operator&(Vector a, Vector b) { return {_mm512_and_si512(a.v, b.v)}; }
