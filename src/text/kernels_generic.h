@@ -318,11 +318,11 @@ bool validate(const char* bytes, std::size_t size) {
 // the vectors before and after it: reversing that vector then gives its groups in order. Byte k
 // takes the byte at k - back(k) + ahead(k), where back counts the continuation bytes from k
 // back to its group's lead byte and ahead those just after k. The bytes before `x` are those
-// its check looks at too, which the compiler shares.
+// its check looks at too, which the compiler shares; the continuation bytes of `x` and of the
+// vector after it are given, since the caller has found them for the vector before.
 template <typename V>
-FLIP_INLINE V group_reversed(V before, V x, V after) {
+FLIP_INLINE V group_reversed(V before, V x, V cont, V after, V cont_after) {
   // The masks are 0 or -1 per byte, so adding them counts down.
-  const V cont = continuations(x), cont_after = continuations(after);
   const V back1 = cont & continuations(prev<1>(x, before));
   const V back2 = back1 & continuations(prev<2>(x, before));
   const V next1 = next<1>(cont, cont_after);
@@ -352,7 +352,7 @@ bool reverse_valid(char* dst, const char* src, std::size_t size) {
   auto vector_from_end = [&](std::size_t j) {
     return j < full ? V::load(src + size - (j + 1) * S) : head;
   };
-  V after = zero, x = vector_from_end(0);
+  V after = zero, cont_after = zero, x = vector_from_end(0);
   V error = ends_open(x);  // nothing follows the end of `src`
   std::size_t j = 0;
   // 1. A block of 64 bytes at a time while the vector before it is in memory too. A block of
@@ -366,12 +366,15 @@ bool reverse_valid(char* dst, const char* src, std::size_t size) {
     if (any.is_ascii()) {
       error = error | ends_open(v[kPerStep]);
       for (std::size_t i = 0; i < kPerStep; ++i) v[i].reversed().store(dst + (j + i) * S);
+      cont_after = zero;
     } else {
       for (std::size_t i = 0; i < kPerStep; ++i) {
         error = error | block_errors(v[i], v[i + 1]);
-        group_reversed(v[i + 1], v[i], i == 0 ? after : v[i - 1])
+        const V cont = continuations(v[i]);
+        group_reversed(v[i + 1], v[i], cont, i == 0 ? after : v[i - 1], cont_after)
             .reversed()
             .store(dst + (j + i) * S);
+        cont_after = cont;
       }
     }
     after = v[kPerStep - 1];
@@ -381,14 +384,16 @@ bool reverse_valid(char* dst, const char* src, std::size_t size) {
   for (; j < full; ++j) {
     const V before = vector_from_end(j + 1);
     error = error | block_errors(x, before);
-    group_reversed(before, x, after).reversed().store(dst + j * S);
+    const V cont = continuations(x);
+    group_reversed(before, x, cont, after, cont_after).reversed().store(dst + j * S);
     after = x;
+    cont_after = cont;
     x = before;
   }
   // 3. The head, whose output is its first head_size bytes.
   error = error | block_errors(head, zero);
   char out[S];
-  group_reversed(zero, head, after).reversed().store(out);
+  group_reversed(zero, head, continuations(head), after, cont_after).reversed().store(out);
   std::memcpy(dst + full * S, out, head_size);
   return error.is_zero();
 }
