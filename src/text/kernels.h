@@ -27,7 +27,7 @@ enum class KernelPath {
   Portable,  // plain C++, any processor
   Ssse3,     // x86-64 with SSSE3 (16-byte vectors with byte shuffles), chosen at run time
   Avx2,      // x86-64 with AVX2 (32-byte vectors), chosen at run time
-  Avx512,    // x86-64 with AVX-512 F and BW (64-byte vectors), chosen at run time
+  Avx512,    // x86-64 with AVX-512 F, BW and VBMI (64-byte vectors), chosen at run time
   Neon,      // AArch64, whose processors all have NEON (16-byte vectors)
 };
 
