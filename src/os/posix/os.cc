@@ -30,6 +30,7 @@
 #include "os/posix/errno_kinds.h"
 #include "os/posix/mapped_bytes.h"
 #include "os/retrying.h"
+#include "os/start_thread.h"
 #include "os/std_stream_file.h"
 #include "text/utf8.h"
 
@@ -167,35 +168,37 @@ std::size_t usable_processors() {
 
 namespace {
 
-void* run_work(void* work) {
-  (*static_cast<const std::function<void()>*>(work))();
+struct ThreadStart {
+  void (*entry)(void*);
+  void* arg;
+};
+
+void* run_thread(void* start) {
+  const ThreadStart s = *static_cast<ThreadStart*>(start);
+  delete static_cast<ThreadStart*>(start);
+  s.entry(s.arg);
   return nullptr;
 }
 
 }  // namespace
 
-std::size_t run_on_threads(std::size_t threads, const std::function<void()>& work) {
+bool start_thread(void (*entry)(void*), void* arg) {
   constexpr std::size_t kStack = 512 * 1024;
-  constexpr std::size_t kMost = 64;
-  pthread_t started[kMost];
-  std::size_t count = 0;
   pthread_attr_t attr;
-  const bool attr_ok = ::pthread_attr_init(&attr) == 0;
-  if (attr_ok) (void)::pthread_attr_setstacksize(&attr, kStack);
-  // The threads take none of the signals that the process holds or handles on its main thread.
+  if (::pthread_attr_init(&attr) != 0) return false;
+  (void)::pthread_attr_setstacksize(&attr, kStack);
+  (void)::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  // The thread takes none of the signals that the process holds or handles on its main thread.
   sigset_t all, before;
   sigfillset(&all);
   (void)::pthread_sigmask(SIG_BLOCK, &all, &before);
-  while (attr_ok && count + 1 < threads && count < kMost &&
-         ::pthread_create(&started[count], &attr, run_work,
-                          const_cast<std::function<void()>*>(&work)) == 0) {
-    ++count;
-  }
+  auto* start = new ThreadStart{entry, arg};
+  pthread_t thread;
+  const bool started = ::pthread_create(&thread, &attr, run_thread, start) == 0;
+  if (!started) delete start;
   (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (attr_ok) (void)::pthread_attr_destroy(&attr);
-  work();
-  for (std::size_t i = 0; i < count; ++i) (void)::pthread_join(started[i], nullptr);
-  return count + 1;
+  (void)::pthread_attr_destroy(&attr);
+  return started;
 }
 
 std::optional<std::string> environment_variable(const char* name) {

@@ -15,6 +15,7 @@
 
 #include "os/console.h"
 #include "os/file_system.h"
+#include "os/start_thread.h"
 #include "os/std_stream_file.h"
 #include "os/win32/append_only.h"
 #include "os/win32/format_message.h"
@@ -246,28 +247,31 @@ std::size_t usable_processors() {
 
 namespace {
 
-DWORD WINAPI run_work(void* work) {
-  (*static_cast<const std::function<void()>*>(work))();
+struct ThreadStart {
+  void (*entry)(void*);
+  void* arg;
+};
+
+DWORD WINAPI run_thread(void* start) {
+  const ThreadStart s = *static_cast<ThreadStart*>(start);
+  delete static_cast<ThreadStart*>(start);
+  s.entry(s.arg);
   return 0;
 }
 
 }  // namespace
 
-std::size_t run_on_threads(std::size_t threads, const std::function<void()>& work) {
+bool start_thread(void (*entry)(void*), void* arg) {
   constexpr SIZE_T kStack = 512 * 1024;
-  constexpr std::size_t kMost = MAXIMUM_WAIT_OBJECTS;
-  HANDLE started[kMost];
-  std::size_t count = 0;
-  while (count + 1 < threads && count < kMost) {
-    HANDLE h = ::CreateThread(nullptr, kStack, run_work, const_cast<std::function<void()>*>(&work),
-                              STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (h == nullptr) break;
-    started[count++] = h;
+  auto* start = new ThreadStart{entry, arg};
+  HANDLE h = ::CreateThread(nullptr, kStack, run_thread, start, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                            nullptr);
+  if (h == nullptr) {
+    delete start;
+    return false;
   }
-  work();
-  if (count > 0) ::WaitForMultipleObjects(static_cast<DWORD>(count), started, TRUE, INFINITE);
-  for (std::size_t i = 0; i < count; ++i) ::CloseHandle(started[i]);
-  return count + 1;
+  ::CloseHandle(h);
+  return true;
 }
 
 // The C runtime's abort would add a message of its own after the report; the status is the one
