@@ -28,6 +28,7 @@
 //                               one permute; a tier that has it needs neither of the two above
 //   a.reversed()                all V::kSize bytes in reverse order
 //   m.bits()                    bit i set where byte i of the mask m is -1
+//   V::equal_bits(a, b)         optional: V::equal(a, b).bits() in one step
 //   a.is_ascii(), a.is_zero()   no byte has its high bit set; every byte is 0
 //   V::lane_before(b, a)        for each lane of a, the 16 bytes before it, given the vector b
 //                               before a; V::lane_after(a, c) likewise with the vector after
@@ -406,7 +407,12 @@ FLIP_INLINE std::uint64_t bytes_equal_to(const char* block, std::uint8_t byte) {
   const V b = V::splat(byte);
   std::uint64_t found = 0;
   for (std::size_t i = 0; i < 64 / V::kSize; ++i) {
-    found |= std::uint64_t{V::equal(V::load(block + i * V::kSize), b).bits()} << (i * V::kSize);
+    const V v = V::load(block + i * V::kSize);
+    if constexpr (requires { V::equal_bits(v, b); }) {
+      found |= std::uint64_t{V::equal_bits(v, b)} << (i * V::kSize);
+    } else {
+      found |= std::uint64_t{V::equal(v, b).bits()} << (i * V::kSize);
+    }
   }
   return found;
 }

@@ -52,6 +52,10 @@ struct Vector {
   FLIP_INLINE static Vector equal(Vector a, Vector b) {
     return {_mm512_movm_epi8(_mm512_cmpeq_epi8_mask(a.v, b.v))};
   }
+  // The comparison's own mask, which the vector of equal() would be turned back into.
+  FLIP_INLINE static std::uint64_t equal_bits(Vector a, Vector b) {
+    return _mm512_cmpeq_epi8_mask(a.v, b.v);
+  }
   FLIP_INLINE Vector saturating_sub(Vector b) const { return {_mm512_subs_epu8(v, b.v)}; }
   FLIP_INLINE Vector high_nibbles() const {
     return {_mm512_and_si512(_mm512_srli_epi16(v, 4), _mm512_set1_epi8(0x0F))};
