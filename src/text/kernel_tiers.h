@@ -72,9 +72,7 @@ extern const Kernels kKernels;
 }
 namespace avx2 {
 extern const Kernels kKernels;
-// For the AVX-512 tier too (kernels_avx512.cc).
-std::size_t reverse_lines(char* text, std::size_t size);
-}  // namespace avx2
+}
 namespace avx512 {
 extern const Kernels kKernels;
 }

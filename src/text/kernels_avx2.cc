@@ -16,8 +16,4 @@ namespace flip::kernels::avx2 {
 
 const Kernels kKernels = generic::kernels<Vector>;
 
-std::size_t reverse_lines(char* text, std::size_t size) {
-  return generic::reverse_lines<Vector>(text, size);
-}
-
 }  // namespace flip::kernels::avx2

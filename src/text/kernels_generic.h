@@ -33,6 +33,8 @@
 //   V::lane_before(b, a)        for each lane of a, the 16 bytes before it, given the vector b
 //                               before a; V::lane_after(a, c) likewise with the vector after
 //   V::join<N>(lo, hi)          in each lane, bytes N to N + 15 of lo's lane followed by hi's
+//   V::Half                     optional: a vector of V::kSize / 2 bytes with load, store and
+//                               reversed, which moves the lines of up to 128 bytes
 
 #include "text/kernel_tiers.h"
 
@@ -101,16 +103,31 @@ struct Word {
   FLIP_INLINE Word reversed() const { return {std::byteswap(w)}; }
 };
 
+// The vector that moves the lines of up to 128 bytes: the tier's half vector where it has one,
+// so that most lines take one branch whatever their length.
+template <typename V>
+struct LineBlock {
+  using type = V;
+};
+template <typename V>
+requires requires {
+  typename V::Half;
+}
+struct LineBlock<V> {
+  using type = typename V::Half;
+};
+
 // Lines up to 256 bytes, which is nearly every line of text, go through registers.
 template <typename V>
 void move_reversed(char* dst, const char* src, std::size_t size) {
-  constexpr std::size_t S = V::kSize;
+  using H = typename LineBlock<V>::type;
+  constexpr std::size_t S = V::kSize, HS = H::kSize;
   if (size < 8) {
     move_reversed_short(dst, src, size);
-  } else if (size < S) {
-    move_reversed_blocks<Word<V>, S / 8>(dst, src, size);
+  } else if (size < HS) {
+    move_reversed_blocks<Word<V>, HS / 8>(dst, src, size);
   } else if (size <= 128) {
-    move_reversed_blocks<V, 128 / S>(dst, src, size);
+    move_reversed_blocks<H, 128 / HS>(dst, src, size);
   } else if (size <= 256) {
     move_reversed_blocks<V, 256 / S>(dst, src, size);
   } else {

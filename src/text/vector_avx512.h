@@ -20,6 +20,23 @@ struct Vector {
   static constexpr std::size_t kSize = 64;
   __m512i v;
 
+  // Half a vector, which moves the lines of 32 to 128 bytes in four blocks, as the AVX2 tier's
+  // vector does: a branch for each whole-vector length among such lines mispredicts.
+  struct Half {
+    static constexpr std::size_t kSize = 32;
+    __m256i v;
+    FLIP_INLINE static Half load(const char* p) {
+      return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))};
+    }
+    FLIP_INLINE void store(char* p) const { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    FLIP_INLINE Half reversed() const {
+      const __m256i in_lanes =
+          _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11,
+                           10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+      return {_mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, in_lanes), 0x4E)};
+    }
+  };
+
   // 0 to 63, each byte its own place.
   FLIP_INLINE static __m512i iota() {
     return _mm512_set_epi64(0x3F3E3D3C3B3A3938, 0x3736353433323130, 0x2F2E2D2C2B2A2928,
