@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -86,6 +87,9 @@ TEST(WorkerThreadsTest, OneThreadAndARunWithinARunStayOnTheCallingThread) {
 // A child made by fork has none of its parent's threads: it must start its own, not wait for
 // the parent's.
 TEST(WorkerThreadsTest, AForkedChildStartsThreadsOfItsOwn) {
+  if (std::getenv("FLIP_UNDER_EMULATOR") != nullptr) {
+    GTEST_SKIP() << "qemu-user hangs starting a thread in a child forked from a threaded process";
+  }
   ASSERT_EQ(run_together(3).size(), 3u);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
