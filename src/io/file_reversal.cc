@@ -110,9 +110,12 @@ std::size_t window_size(std::size_t piece, std::uint64_t left) {
 
 // A file is cut into at most this many units for threads; a larger file gets larger units.
 constexpr std::uint64_t kMostUnits = 65536;
-// A thread pays for itself from this many bytes of the file on: below twice as many, one thread
-// starts as fast as a run can.
-constexpr std::uint64_t kBytesPerThread = 8 << 20;
+// A file of kThreadsFrom bytes or more is read by a thread for each kBytesPerThread of it; a
+// smaller one by one thread, which starts as fast as a run can. Threads copy the file out of the
+// system's cache where one thread alone reads a mapping of it, so two threads only catch up with
+// one, while three gain a quarter at 16 MiB; on two processors, two gain from the same size.
+constexpr std::uint64_t kBytesPerThread = 4 << 20;
+constexpr std::uint64_t kThreadsFrom = 3 * kBytesPerThread;
 
 // At most this many threads write into one file at once: a file system takes the writes of one
 // file under one lock (ext4's inode lock), so more writers only wait for each other.
@@ -218,6 +221,7 @@ FileReversal::FileReversal(os::File file, const std::optional<os::FileIdentity>&
       result_length_(result_length) {}
 
 std::size_t FileReversal::threads_for(std::uint64_t size) {
+  if (size < kThreadsFrom) return 1;
   const std::uint64_t by_size = size / kBytesPerThread;
   const std::uint64_t most = std::min<std::uint64_t>(os::usable_processors(), kMostThreads);
   return static_cast<std::size_t>(
