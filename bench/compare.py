@@ -337,8 +337,8 @@ def threads_used(flip, text):
         subprocess.run([strace, "-f", "-e", "trace=clone,clone3", "-o", trace.name, flip, "-f",
                         text], stdout=subprocess.DEVNULL, check=True)
         started = sum(1 for line in trace if "clone" in line and "resumed" not in line)
-    # The threads of the first pass end before the second pass starts its own.
-    return 1 + started // 2
+    # The threads of the first pass wait for the second and run it too.
+    return 1 + started
 
 
 def file_systems(work):
