@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "io/file_reversal.h"
+#include "io/file_sink.h"
 #include "os/os.h"
 
 namespace flip {
@@ -84,10 +85,14 @@ std::expected<BesideCopy, IoFailure> BesideCopy::create(os::FileSystem& file_sys
   }
 }
 
-std::optional<IoFailure> BesideCopy::write(std::span<const char> bytes) {
-  auto outcome = file_.write_all(bytes);
-  size_ += outcome.written;
-  return std::move(outcome.failure);
+BesideCopy::Filled BesideCopy::fill(ResultSource& result) {
+  FileSink sink(file_);
+  sink.place_at_offsets();
+  Filled filled;
+  filled.read_failure = result.write_to(sink);
+  filled.write_failure = sink.finish();
+  size_ = sink.size();
+  return filled;
 }
 
 std::optional<IoFailure> BesideCopy::complete() {

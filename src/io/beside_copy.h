@@ -13,7 +13,7 @@
 //                                        name, also on stable storage: the whole result.
 //
 //   auto copy = BesideCopy::create(file_system, path, length);  // 1. made, room reserved
-//   ... copy->write(piece) ...                                   // 2. the result, in order
+//   auto filled = copy->fill(result);                            // 2. the result
 //   copy->complete();                                            // 3. durable, renamed
 //   copy->copy_into(original);                                   // 4. the original rewritten
 //   copy->remove();                                              // 5. gone, durably
@@ -25,6 +25,7 @@
 #include <optional>
 #include <span>
 
+#include "io/result_source.h"
 #include "os/file_system.h"
 #include "os/io_failure.h"
 #include "os/os_string.h"
@@ -51,8 +52,15 @@ class BesideCopy {
   const OsString& path() const { return path_; }
   std::uint64_t size() const { return size_; }
 
-  // The next bytes of the result.
-  [[nodiscard]] std::optional<IoFailure> write(std::span<const char> bytes);
+  // What stopped fill, if anything: a write of the copy, or a read of the result.
+  struct Filled {
+    std::optional<IoFailure> write_failure;
+    std::optional<IoFailure> read_failure;
+  };
+  // Writes the whole result into the copy: in order, or at its offsets from several threads at
+  // once where the result is made so, since the copy is new and the result fills it from its
+  // start. The copy then holds the part of the result that is complete.
+  [[nodiscard]] Filled fill(ResultSource& result);
   // Puts the copy on stable storage, gives it its complete name and puts that on stable
   // storage too. An interrupting signal still removes it.
   [[nodiscard]] std::optional<IoFailure> complete();

@@ -50,6 +50,9 @@ class FileSink final : public ByteSink {
   // Leaves the file as writes in order would have; the first failure of the writes and of
   // this, or nothing.
   [[nodiscard]] std::optional<IoFailure> finish();
+  // The bytes of the result in the file once finished: all that went in order, or the part
+  // said to be complete.
+  std::uint64_t size() const { return written_; }
 
  private:
   os::File* file_;

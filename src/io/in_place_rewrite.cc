@@ -13,20 +13,6 @@
 namespace flip {
 namespace {
 
-// Hands the pieces of the result to the copy; a failed write stops the pass.
-class CopySink final : public ByteSink {
- public:
-  explicit CopySink(BesideCopy& copy) : copy_(copy) {}
-  bool put(std::span<const char> bytes) override {
-    failure = copy_.write(bytes);
-    return !failure;
-  }
-  std::optional<IoFailure> failure;
-
- private:
-  BesideCopy& copy_;
-};
-
 // Gathers the pieces of the result into a buffer that has room for all of them.
 class MemorySink final : public ByteSink {
  public:
@@ -58,10 +44,11 @@ std::expected<BesideCopy, CopyFailure> make_copy(ResultSource& result, const OsS
                                                  os::FileSystem& file_system) {
   auto copy = BesideCopy::create(file_system, path, result.length());
   if (!copy) return std::unexpected(CopyFailure{std::move(copy.error()), true});
-  CopySink sink(*copy);
-  auto read_failure = result.write_to(sink);
-  if (sink.failure) return std::unexpected(CopyFailure{std::move(*sink.failure), true});
-  if (read_failure) return std::unexpected(CopyFailure{std::move(*read_failure), false});
+  auto filled = copy->fill(result);
+  if (filled.write_failure)
+    return std::unexpected(CopyFailure{std::move(*filled.write_failure), true});
+  if (filled.read_failure)
+    return std::unexpected(CopyFailure{std::move(*filled.read_failure), false});
   if (auto failure = copy->complete())
     return std::unexpected(CopyFailure{std::move(*failure), true});
   return std::move(*copy);

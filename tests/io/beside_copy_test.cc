@@ -31,6 +31,42 @@ std::string complete() {
   return complete_copy_name(kOriginal, os::process_id(), 0).bytes();
 }
 
+// A result made of `pieces`: handed on in order, or, to a sink that takes offsets when
+// `at_offsets`, last piece first at their offsets, as threads may finish them, the first
+// `complete` of them said to be complete. A read of it fails with `read_code` at the end.
+struct Pieces final : ResultSource {
+  std::vector<std::string> pieces;
+  bool at_offsets = false;
+  std::size_t complete = 0;
+  std::int32_t read_code = 0;
+
+  std::uint64_t length() const override {
+    std::uint64_t n = 0;
+    for (const std::string& piece : pieces) n += piece.size();
+    return n;
+  }
+  std::optional<IoFailure> write_to(ByteSink& sink) override {
+    if (at_offsets && sink.takes_offsets()) {
+      std::vector<std::uint64_t> offsets{0};
+      for (const std::string& piece : pieces) offsets.push_back(offsets.back() + piece.size());
+      for (std::size_t i = pieces.size(); i-- > 0;) (void)sink.put_at(offsets[i], pieces[i]);
+      sink.complete_to(offsets[complete]);
+    } else {
+      for (const std::string& piece : pieces)
+        if (!sink.put(piece)) break;
+    }
+    if (read_code != 0) return IoFailure::from_os_code(read_code);
+    return std::nullopt;
+  }
+};
+
+Pieces pieces(std::vector<std::string> texts) {
+  Pieces result;
+  result.pieces = std::move(texts);
+  result.complete = result.pieces.size();
+  return result;
+}
+
 TEST(BesideCopyTest, NamesSayWhatTheCopyIsAndWhoseItIs) {
   EXPECT_EQ(unfinished_copy_name(kOriginal, 42, 0).bytes(),
             "dir/notes.txt.flip-text-unfinished-42");
@@ -47,8 +83,10 @@ TEST(BesideCopyTest, MakesTheCopyDurableBeforeTheOriginalIsWritten) {
   FakeFileSystem files(original, &made);
   auto copy = BesideCopy::create(files, kOriginal, 8);
   ASSERT_TRUE(copy);
-  EXPECT_FALSE(copy->write(std::string_view("txet")));
-  EXPECT_FALSE(copy->write(std::string_view(" wen")));
+  Pieces result = pieces({"txet", " wen"});
+  const auto filled = copy->fill(result);
+  EXPECT_FALSE(filled.write_failure);
+  EXPECT_FALSE(filled.read_failure);
   EXPECT_FALSE(copy->complete());
   EXPECT_EQ(copy->path().bytes(), complete());
   copy->keep_on_interrupt();
@@ -108,8 +146,10 @@ TEST(BesideCopyTest, AFailedCopyIsRemoved) {
       auto copy = BesideCopy::create(files, kOriginal, 4);
       if (!copy) {
         failure = copy.error();
-      } else if (!(failure = copy->write(std::string_view("abcd")))) {
-        failure = copy->complete();
+      } else {
+        Pieces result = pieces({"abcd"});
+        failure = copy->fill(result).write_failure;
+        if (!failure) failure = copy->complete();
       }
     }
     ASSERT_TRUE(failure);
@@ -118,6 +158,33 @@ TEST(BesideCopyTest, AFailedCopyIsRemoved) {
     if (step != Create) {
       EXPECT_EQ(original.log.back(), "keep on interrupt");
     }
+  }
+}
+
+// A result made by several threads lands at its offsets; the copy then holds, and copies back,
+// only the part said to be complete, whatever was placed after it. A failed read is the read's,
+// not the copy's.
+TEST(BesideCopyTest, HoldsThePartOfTheResultThatIsComplete) {
+  struct Case {
+    std::size_t complete;
+    std::int32_t read_code;
+    std::string held;
+  };
+  for (const Case& c : {Case{3, 0, "txet wen"}, Case{2, 0, "txet "}, Case{0, 7, ""}}) {
+    SCOPED_TRACE(c.complete);
+    FakeFile original, made;
+    FakeFileSystem files(original, &made);
+    auto copy = BesideCopy::create(files, kOriginal, 8);
+    ASSERT_TRUE(copy);
+    Pieces result = pieces({"txet", " ", "wen"});
+    result.at_offsets = true;
+    result.complete = c.complete;
+    result.read_code = c.read_code;
+    const auto filled = copy->fill(result);
+    EXPECT_FALSE(filled.write_failure);
+    EXPECT_EQ(filled.read_failure ? os_code(*filled.read_failure) : 0, c.read_code);
+    EXPECT_EQ(made.contents, c.held);
+    EXPECT_EQ(copy->size(), c.held.size());
   }
 }
 
@@ -130,7 +197,8 @@ TEST(BesideCopyTest, AKeptCopyStaysWhole) {
   {
     auto copy = BesideCopy::create(files, kOriginal, 8);
     ASSERT_TRUE(copy);
-    ASSERT_FALSE(copy->write(std::string_view("txet wen")));
+    Pieces result = pieces({"txet wen"});
+    ASSERT_FALSE(copy->fill(result).write_failure);
     ASSERT_FALSE(copy->complete());
     copy->keep_on_interrupt();
     auto target = files.open_for_writing(kOriginal);
@@ -167,7 +235,8 @@ TEST(BesideCopyTest, TakesTheNextNameWhereOneIsTaken) {
     auto copy = BesideCopy::create(files, original, 3);
     ASSERT_TRUE(copy) << message_form(copy.error());
     EXPECT_EQ(copy->path(), unfinished_copy_name(original, process, 1));
-    EXPECT_FALSE(copy->write(std::string_view("abc")));
+    Pieces result = pieces({"abc"});
+    EXPECT_FALSE(copy->fill(result).write_failure);
     EXPECT_FALSE(copy->complete());
     EXPECT_EQ(copy->path(), complete_copy_name(original, process, 2));
     copy->keep_on_interrupt();
