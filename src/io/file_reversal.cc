@@ -669,6 +669,37 @@ std::optional<IoFailure> FileReversal::write_at_offsets(ByteSink& sink) {
 
 namespace {
 
+// The memory of a ring's slots, kept once the ring is done for the next one. Giving back
+// megabytes that were written costs the system several milliseconds while the threads of the
+// process wait for their next run, and much less when the process ends; a later ring finds its
+// slots in memory already. Never destroyed: the process ends with the memory taken back whole.
+class KeptSlots {
+ public:
+  // A block of at least `size` bytes, the kept one where it is large enough.
+  static std::unique_ptr<char[]> take(std::size_t size) {
+    Kept& k = kept();
+    std::lock_guard lock(k.mutex);
+    if (k.block && k.size >= size) return std::move(k.block);
+    return std::unique_ptr<char[]>(new char[size]);
+  }
+  static void give_back(std::unique_ptr<char[]> block, std::size_t size) {
+    Kept& k = kept();
+    std::lock_guard lock(k.mutex);
+    if (!k.block || k.size < size) k.block = std::move(block), k.size = size;
+  }
+
+ private:
+  struct Kept {
+    std::mutex mutex;
+    std::unique_ptr<char[]> block;
+    std::size_t size = 0;
+  };
+  static Kept& kept() {
+    static Kept* const k = new Kept;
+    return *k;
+  }
+};
+
 // The buffers between the threads that make units of the result and the one that hands them
 // on in order. Each thread has slots of its own, which it fills again as soon as they are
 // handed on: a thread waits only while all of its own slots are full, never for one that
@@ -678,7 +709,7 @@ namespace {
 class Ring {
  public:
   struct Slot {
-    std::unique_ptr<char[]> bytes;
+    char* bytes = nullptr;
     std::size_t owner = 0;
     bool free = true;
     std::size_t size = 0;
@@ -688,11 +719,15 @@ class Ring {
 
   Ring(std::size_t threads, std::size_t per_thread, std::size_t capacity)
       : slots_(threads * per_thread), table_(slots_.size()), freed_(threads), capacity_(capacity) {
+    block_ = KeptSlots::take(block_size());
     for (std::size_t s = 0; s < slots_.size(); ++s) {
-      slots_[s].bytes.reset(new char[capacity]);
+      slots_[s].bytes = block_.get() + s * stride();
       slots_[s].owner = s / per_thread;
     }
   }
+  ~Ring() { KeptSlots::give_back(std::move(block_), block_size()); }
+  Ring(const Ring&) = delete;
+  Ring& operator=(const Ring&) = delete;
   std::size_t capacity() const { return capacity_; }
 
   // One of thread `t`'s slots, once one is free (at once, or nothing, when `wait` is false);
@@ -762,7 +797,12 @@ class Ring {
     std::size_t unit = 0;
     Slot* slot = nullptr;
   };
+  // Each slot starts on a cache line of its own.
+  std::size_t stride() const { return (capacity_ + 63) & ~std::size_t{63}; }
+  std::size_t block_size() const { return stride() * slots_.size(); }
+
   std::mutex mutex_;
+  std::unique_ptr<char[]> block_;
   std::vector<Slot> slots_;
   std::vector<Entry> table_;
   std::vector<std::condition_variable> freed_;  // one for each thread
@@ -795,7 +835,7 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
     if (end - begin > ring.capacity()) {
       slot.too_large = true;
     } else {
-      slot.failure = reverse_unit(begin, end, result_size(u), slot.bytes.get(), slot.size, scratch);
+      slot.failure = reverse_unit(begin, end, result_size(u), slot.bytes, slot.size, scratch);
     }
     ring.fill(i, slot);
   };
@@ -836,7 +876,7 @@ std::optional<IoFailure> FileReversal::write_through_ring(ByteSink& sink) {
           failure = std::move(slot->failure);
         } else if (slot->too_large) {
           if (!hand_on(u)) break;
-        } else if (!sink.put({slot->bytes.get(), slot->size})) {
+        } else if (!sink.put({slot->bytes, slot->size})) {
           break;
         }
         ring.release(i, *slot);
