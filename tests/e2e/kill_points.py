@@ -11,7 +11,8 @@ same run is repeated once per listed call with, injected at that call:
 
   - SIGKILL, which nothing can catch: afterwards one of three things holds: the file holds its
     old text; it holds its whole reversal; or the copy beside it, under its complete name, holds
-    the whole reversal. An unfinished copy holds at most a part of it.
+    the whole reversal. An unfinished copy holds at most a part of it: bytes of the reversal at
+    their places, and holes where threads had yet to write.
   - SIGINT, SIGTERM, SIGHUP and SIGQUIT: the process ends by that signal and leaves no copy;
     the file holds its old text when the signal came before the interrupts were held for the
     copy back, and its whole reversal after.
@@ -19,7 +20,9 @@ same run is repeated once per listed call with, injected at that call:
     result another way); a failed run that leaves a copy names it on standard error, and one
     that leaves none has not touched the file.
 
-A last table kills a rewrite of a large file at moments spread over its run. And one run is
+A last table kills a rewrite of a large file at moments spread over its run, and of a file
+large enough for threads at moments alone (strace counts the calls of each thread apart, so the
+listing's numbers name no moment of a threaded run). And one run is
 stopped (SIGSTOP) where the interrupts are held for the copy back, just before its look at the
 file and the file is written over, while another process appends a line to it; then it is
 continued: the run fails, the file keeps what it holds, and the copy goes.
@@ -55,6 +58,8 @@ SKIPPED = 77  # CTest's skip code
 TEXT = "".join(f"line {i}: h\u00e9llo w\u00f6rld \U0001F600\r\n" for i in range(200)).encode()
 LARGE = b"".join(f"{i:07d} the quick brown fox jumps over the lazy dog\n".encode()
                  for i in range(60000))  # about 3 MiB: several pieces of the copy
+# About 13 MiB: checked and reversed by several threads, which write the copy at its offsets.
+THREADED = LARGE * 4 + LARGE[: len(LARGE) // 3]
 
 
 def reversal(data: bytes, lines: bool) -> bytes:
@@ -74,6 +79,7 @@ SCENARIOS = {
     # No space can be reserved, so no copy failure falls back to a rewrite from memory.
     "lines_without_reservation": (["-l"], TEXT, ["inject=fallocate:error=EOPNOTSUPP"]),
     "whole_large": ([], LARGE, []),
+    "whole_threaded": ([], THREADED, []),
 }
 
 
@@ -179,12 +185,25 @@ def shown(data: bytes) -> str:
     return repr(data[:60]) + (f"... ({len(data)} bytes)" if len(data) > 60 else "")
 
 
+def is_part(data: bytes, whole: bytes) -> bool:
+    """Whether `data` holds bytes of `whole` at their places and nothing else: the threads that
+    write a copy at its offsets leave holes, read as NUL bytes, where they had not written."""
+    if len(data) > len(whole):
+        return False
+    block = 1 << 16
+    for at in range(0, len(data), block):
+        mine, theirs = data[at:at + block], whole[at:at + len(data[at:at + block])]
+        if mine != theirs and any(a != b and a != 0 for a, b in zip(mine, theirs)):
+            return False
+    return True
+
+
 def outcome_problems(run: Run, left: dict) -> list:
     """What breaks the rule that the text survives, in what a run left behind."""
     problems = []
     now = left.get(NAME)
     for name, data in copies(left).items():
-        if "unfinished" in name and not run.new.startswith(data):
+        if "unfinished" in name and not is_part(data, run.new):
             problems.append(f"unfinished copy {name} is not a part of the reversal: {shown(data)}")
         if "reversal" in name and data != run.new:
             problems.append(f"complete copy {name} is not the reversal: {shown(data)}")
@@ -347,7 +366,11 @@ def main() -> int:
     for scenario in [args.scenario] if args.scenario else list(SCENARIOS):
         run = Run(os.path.abspath(args.binary), scenario)
         calls = run.listing()
-        if scenario.endswith("_large"):
+        if scenario.endswith("_threaded"):
+            # strace counts the calls to inject into for each thread apart, so a call's number
+            # in the listing names no moment of a threaded run: it is killed at moments instead.
+            found = moment_problems(run)
+        elif scenario.endswith("_large"):
             found = kill_problems(run, calls) + moment_problems(run)
         else:
             found = (kill_problems(run, calls) + interrupt_problems(run, calls)

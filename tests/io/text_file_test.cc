@@ -265,7 +265,7 @@ TEST(WriteTextFileTest, ScriptedWrites) {
     std::vector<std::string> log;
     std::string old = kOld;  // the file before
   };
-  // The room, before and after the cut that a killed run would leave visibly short.
+  // The room, before and after the cut that leaves a killed run no old byte.
   const std::vector<std::string> kRoom = {"reserve 10", "end of file 0", "reserve 10"};
   const auto logged = [&](std::vector<std::string> calls) {
     calls.insert(calls.begin(), kRoom.begin(), kRoom.end());

@@ -2,8 +2,8 @@
 """How a result takes the place of what an output file held.
 
 An existing output that is not the input is cut once the room for the result is there, so a
-run killed part-way leaves a file visibly shorter than the result, never new bytes followed by
-old ones. A file that is its own output reports a failure before a signal held meanwhile ends
+run killed part-way leaves only bytes of the result in it, never new bytes followed by old
+ones. A file that is its own output reports a failure before a signal held meanwhile ends
 the process. One name given for both must lead, when the output is opened, to the very file
 that was checked: the injected rename of the second open stands for a name re-pointed in
 between.
