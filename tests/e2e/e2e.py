@@ -184,8 +184,10 @@ def _strace(case: Case, ctx: Context) -> list:
     if not case.strace:
         return []
     name, injection = case.strace
-    return ["strace", "-o", os.devnull, "-P", ctx.path(name), "-e", resolve(injection, ctx).decode(),
-            "--"]
+    # Every thread is traced (-f), and strace counts each thread's calls apart: an injection
+    # `when=N` reaches the Nth call on the file of any thread, not of the first one only.
+    return ["strace", "-f", "-o", os.devnull, "-P", ctx.path(name), "-e",
+            resolve(injection, ctx).decode(), "--"]
 
 
 # The failures that several tables report.
