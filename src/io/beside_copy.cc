@@ -87,7 +87,7 @@ std::expected<BesideCopy, IoFailure> BesideCopy::create(os::FileSystem& file_sys
 
 BesideCopy::Filled BesideCopy::fill(ResultSource& result) {
   FileSink sink(file_);
-  sink.place_at_offsets();
+  if (fills_from_start(file_)) sink.place_at_offsets();
   Filled filled;
   filled.read_failure = result.write_to(sink);
   filled.write_failure = sink.finish();

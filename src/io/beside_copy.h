@@ -58,8 +58,8 @@ class BesideCopy {
     std::optional<IoFailure> read_failure;
   };
   // Writes the whole result into the copy: in order, or at its offsets from several threads at
-  // once where the result is made so, since the copy is new and the result fills it from its
-  // start. The copy then holds the part of the result that is complete.
+  // once where the result is made so and the copy is a disk file that the result fills from its
+  // start, as a new one is. The copy then holds the part of the result that is complete.
   [[nodiscard]] Filled fill(ResultSource& result);
   // Puts the copy on stable storage, gives it its complete name and puts that on stable
   // storage too. An interrupting signal still removes it.

@@ -173,6 +173,7 @@ TEST(BesideCopyTest, HoldsThePartOfTheResultThatIsComplete) {
   for (const Case& c : {Case{3, 0, "txet wen"}, Case{2, 0, "txet "}, Case{0, 7, ""}}) {
     SCOPED_TRACE(c.complete);
     FakeFile original, made;
+    made.size_follows_contents = true;  // a new disk file, which the result fills from its start
     FakeFileSystem files(original, &made);
     auto copy = BesideCopy::create(files, kOriginal, 8);
     ASSERT_TRUE(copy);
