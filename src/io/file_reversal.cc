@@ -720,8 +720,10 @@ class Ring {
   Ring(std::size_t threads, std::size_t per_thread, std::size_t capacity)
       : slots_(threads * per_thread), table_(slots_.size()), freed_(threads), capacity_(capacity) {
     block_ = KeptSlots::take(block_size());
+    const auto at = reinterpret_cast<std::uintptr_t>(block_.get());
+    char* const first = block_.get() + (kLine - at % kLine) % kLine;
     for (std::size_t s = 0; s < slots_.size(); ++s) {
-      slots_[s].bytes = block_.get() + s * stride();
+      slots_[s].bytes = first + s * stride();
       slots_[s].owner = s / per_thread;
     }
   }
@@ -797,9 +799,10 @@ class Ring {
     std::size_t unit = 0;
     Slot* slot = nullptr;
   };
-  // Each slot starts on a cache line of its own.
-  std::size_t stride() const { return (capacity_ + 63) & ~std::size_t{63}; }
-  std::size_t block_size() const { return stride() * slots_.size(); }
+  // Each slot starts on a cache line of its own, from the first whole line of the block.
+  static constexpr std::size_t kLine = 64;
+  std::size_t stride() const { return (capacity_ + kLine - 1) & ~(kLine - 1); }
+  std::size_t block_size() const { return stride() * slots_.size() + kLine - 1; }
 
   std::mutex mutex_;
   std::unique_ptr<char[]> block_;
