@@ -192,7 +192,8 @@ def is_part(data: bytes, whole: bytes) -> bool:
         return False
     block = 1 << 16
     for at in range(0, len(data), block):
-        mine, theirs = data[at:at + block], whole[at:at + len(data[at:at + block])]
+        mine = data[at:at + block]
+        theirs = whole[at:at + len(mine)]
         if mine != theirs and any(a != b and a != 0 for a, b in zip(mine, theirs)):
             return False
     return True
