@@ -21,6 +21,8 @@ _LINES = "\n".join(line.removesuffix("\r")[::-1] for line in _TEXT.split("\n")[:
 # A name too long for a copy beside it: the copy's suffix takes it past 255 bytes.
 _LONG = "n" * 240 + ".txt"
 _LARGE = "ab\u00e9\n" * (2 << 20)  # 10 MiB: more than is rewritten from memory
+# About 13 MiB: checked and reversed by several threads, which write the copy at its offsets.
+_THREADED = _TEXT * 8000
 _COPY = re.compile(r"\.flip-text-(unfinished|reversal)-")
 
 _ATTRIBUTE, _VALUE = "user.flip-text-test", b"kept"
@@ -111,6 +113,14 @@ CASES = [
     Case("in_place_line_by_line_through_a_hard_link", ["-f", "notes.txt", "-l", "-o", "again.txt"],
          files={"notes.txt": _TEXT}, setup=_prepare_identity, check=_same_identity,
          files_after={"notes.txt": _LINES, "again.txt": _LINES}),
+    Case("in_place_of_a_file_read_by_threads", ["-f", "notes.txt", "-o", "notes.txt"],
+         files={"notes.txt": _THREADED}, check=_no_copies,
+         files_after={"notes.txt": _THREADED[::-1]}),
+    Case("in_place_of_a_file_read_by_threads_line_by_line",
+         ["-f", "notes.txt", "-l", "-o", "notes.txt"], files={"notes.txt": _THREADED},
+         check=_no_copies,
+         files_after={"notes.txt": "\n".join(line.removesuffix("\r")[::-1]
+                                               for line in _THREADED.split("\n")[:-1])}),
     Case("in_place_through_a_symbolic_link_keeps_the_link", ["-f", "link.txt", "-o", "link.txt"],
          files={"notes.txt": _TEXT}, setup=_symlink, check=_still_a_link,
          files_after={"notes.txt": _REVERSED}, platforms=POSIX),
